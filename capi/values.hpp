@@ -1,0 +1,38 @@
+// Small constructors and queries on Python values, each checked.
+#pragma once
+
+#include "ref.hpp"
+
+#include <string_view>
+
+namespace capi {
+
+inline Ref str(std::string_view s) {
+    return check(PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())));
+}
+inline Ref integer(long long v) { return check(PyLong_FromLongLong(v)); }
+inline Ref floating(double v) { return check(PyFloat_FromDouble(v)); }
+inline Ref boolean(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
+inline Ref none() { return Ref::borrow(Py_None); }
+inline Ref new_list() { return check(PyList_New(0)); }
+inline Ref new_dict() { return check(PyDict_New()); }
+
+inline Ref getattr(PyObject* o, const char* name) { return check(PyObject_GetAttrString(o, name)); }
+inline void setattr(PyObject* o, const char* name, PyObject* v) {
+    check_status(PyObject_SetAttrString(o, name, v));
+}
+
+// Python truth testing (`bool(o)`), which may run arbitrary code.
+inline bool truth(PyObject* o) { return check_status(PyObject_IsTrue(o)) != 0; }
+
+// A rich comparison reduced to a truth value, as an `if a < b:` would do.
+inline bool compare(PyObject* a, PyObject* b, int op) {
+    return check_status(PyObject_RichCompareBool(a, b, op)) != 0;
+}
+
+inline void append(PyObject* list, PyObject* item) { check_status(PyList_Append(list, item)); }
+
+// `obj.__class__ is type` style exactness tests.
+inline bool is_exact_str(PyObject* o) noexcept { return PyUnicode_CheckExact(o); }
+
+}  // namespace capi
