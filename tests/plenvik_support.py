@@ -53,10 +53,11 @@ def child_env(folder: pathlib.Path, **extra: str) -> dict:
     return env
 
 
-def run_python(folder: pathlib.Path, code: str, *, args=(), env_extra=None, timeout=120):
-    """Runs `code` in a child interpreter started in `folder`."""
+def run_python(folder: pathlib.Path, code: str, *, args=(), argv=(), env_extra=None, timeout=120):
+    """Runs `code` in a child interpreter started in `folder`, with the
+    interpreter options `args` and the program arguments `argv`."""
     return subprocess.run(
-        [sys.executable, *args, "-c", code],
+        [sys.executable, *args, "-c", code, *argv],
         cwd=folder,
         env=child_env(folder, **(env_extra or {})),
         capture_output=True,
