@@ -5,7 +5,7 @@ from __future__ import annotations
 import Sorvane
 
 OPEN = [1000] * 7            # limits that accept every stake
-EC_CLOSED = [1000] * 6 + [0]  # straight-up accepted, even money refused: the run stops
+EC_CLOSED = [1000] * 6 + [-1]  # straight-up accepted, even money refused: the run stops
 
 NOT_CLOSED = object()  # betting never closes in this pass: no result read
 NOT_READY = object()   # betting closes but can_I_bet stays false: no result read
