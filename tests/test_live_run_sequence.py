@@ -273,3 +273,22 @@ def test_arguments_bind_like_a_def():
             Sorvane_Strategy(*args, **kwargs)
         assert str(ours.value) == str(theirs.value)
     assert list(inspect.signature(Sorvane_Strategy).parameters) == list(RUN_ARGS)
+
+
+def test_a_window_that_changes_the_curve_lists_does_not_disturb_the_run(host, clock):
+    def meddle(label, spins, balances, stake):
+        spins.clear()
+        balances[:] = [object()] * 3
+        spins.append("junk")
+
+    host.answer_with("LiveGraph.update_graph", meddle)
+    host.answer_with("save_balance", lambda lst: lst.clear())
+    script(host, [(True, 8), (True, 5), (True, 3)], seed=8)
+    play(liveStats=True)
+    updates = host.calls_to("LiveGraph.update_graph")
+    # each time the window sees what it left plus what the run appended since
+    assert [c.seen[1] for c in updates[1:]] == [[0], ["junk", 1], ["junk", 2], ["junk", 3]]
+    assert len(updates[-1].seen[2]) == 4 and updates[-1].seen[2][-1] == record(host)[6]
+    first, second = host.calls_to("save_balance")
+    assert first.args[0] is updates[-1].args[1] and second.args[0] is updates[-1].args[2]
+    assert second.seen[0] == updates[-1].seen[2]
