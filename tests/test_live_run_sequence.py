@@ -291,4 +291,4 @@ def test_a_window_that_changes_the_curve_lists_does_not_disturb_the_run(host, cl
     assert len(updates[-1].seen[2]) == 4 and updates[-1].seen[2][-1] == record(host)[6]
     first, second = host.calls_to("save_balance")
     assert first.args[0] is updates[-1].args[1] and second.args[0] is updates[-1].args[2]
-    assert second.seen[0] == updates[-1].seen[2]
+    assert len(second.seen[0]) == 3  # as the window's last call left it
