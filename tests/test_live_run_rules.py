@@ -190,13 +190,11 @@ def test_a_failing_membership_test_means_no_la_partage(host):
 
 def test_an_answer_without_append_ends_the_run(host):
     host.answer_with("la_partage_tables", lambda: ("t",))
-    with pytest.raises(AttributeError):
+    with pytest.raises(AttributeError) as info:
         zero_run(host)
-    assert our_traceback_names_last(host) == "la_partage_tables"
-
-
-def our_traceback_names_last(host):
-    return host.calls[-1].name
+    assert host.calls[-1].name == "la_partage_tables"
+    assert our_traceback_names(info.value) == [
+        "Sorvane.Sorvane_Strategy", "Sorvane.Sorvane_Strategy.is_la_partage_table"]
 
 
 @pytest.mark.parametrize("table", [5, b"t", ["t"]])
