@@ -1,0 +1,273 @@
+"""Stakes, settlement, the progression step and the outcome of a run, all as
+Python arithmetic computes them."""
+
+import pytest
+
+import sorvane_units
+from live_run_support import (EC_CLOSED, NOT_READY, OPEN, final_balance, outcome, placements,
+                              play, script)
+
+
+@pytest.fixture(autouse=True)
+def no_waiting(host, monkeypatch):
+    host.install_clock(monkeypatch)
+
+
+def ec_amounts(host):
+    """The even-money stake of each bet (the second find_best_combination)."""
+    return [c.args[3] for c in host.calls_to("find_best_combination")][1::2]
+
+
+def graph_totals(host):
+    return [c.args[3] for c in host.calls_to("LiveGraph.update_graph")][1:-1]
+
+
+def test_stake_plan_of_one_unit(host):
+    script(host, [(True, 8)], seed=8)
+    play(base_unit=1, liveStats=True)
+    assert placements(host) == [17.0]
+    assert [c.args[3] for c in host.calls_to("find_best_combination")] == [1.0, 18.0]
+    assert graph_totals(host) == [35.0]
+
+
+def test_stake_plan_of_a_tenth_at_factor_three(host):
+    # the first bet loses: step 1, factor 3.0
+    script(host, [(True, 8), (True, 8)], seed=8)
+    play(base_unit=0.1, number=[3.0], liveStats=True)
+    assert placements(host) == [1.7, 5.1]
+    assert [c.args[3] for c in host.calls_to("find_best_combination")][2:] == [0.3, 5.4]
+    assert graph_totals(host) == [3.5, 10.5]
+
+
+def test_int_amounts_stay_ints_until_they_meet_a_float(host):
+    script(host, [], stop_with=[0] * 7)
+    play(base_unit=2, initial_balance=100, goal=10, max_loss=5)
+    rec = host.calls_to("save_data")[0].args[0]
+    assert [type(v) for v in rec[3:7]] == [int, int, int, int]
+
+
+@pytest.mark.parametrize("result, balance", [
+    pytest.param(1, 101.0, id="number hit, even money lost"),
+    pytest.param(2, 101.0, id="number lost, even money won"),
+])
+def test_settlement_of_a_won_spin(host, result, balance):
+    # last number 0: even money on "even", the odd numbers but 15 and 19
+    script(host, [(True, result)], seed=0)
+    play(initial_balance=100, max_loss=50, goal=100)
+    assert final_balance(host) == balance
+    assert host.calls_to("click_at_base_unit")[0].args[4] == 100
+
+
+@pytest.mark.parametrize("tables, balance", [
+    pytest.param(["t"], 65.0 + 36.0 + 9.0, id="la partage: number and half the even money"),
+    pytest.param(["other"], 65.0 + 36.0, id="no la partage: the number only"),
+])
+def test_zero_wins_its_number_and_la_partage_halves_the_even_money(host, tables, balance):
+    host.answer_with("la_partage_tables", lambda: list(tables))
+    script(host, [(True, 0), (True, 15)], seed=0)
+    play(initial_balance=100, max_loss=100)
+    assert host.count("la_partage_tables") == 1  # asked on the zero only
+    # zero is a won spin: the next stake is again one unit
+    assert placements(host) == [17.0, 17.0]
+    assert final_balance(host) == balance - 35.0
+
+
+def test_the_simulator_table_is_always_la_partage(host):
+    script(host, [(True, 0)], seed=0)
+    play(table="Talvori Simulator", initial_balance=100, max_loss=100)
+    assert final_balance(host) == 110.0
+
+
+def test_a_lost_spin_pays_nothing_and_moves_the_step(host):
+    script(host, [(True, 15), (True, 15), (True, 15)], seed=15)
+    play(number=[2.0, 3.0])
+    assert placements(host) == [17.0, 34.0, 102.0, 306.0][:3]
+    assert final_balance(host) == 1000 - 35 - 70 - 210
+
+
+def test_unreadable_result_is_a_loss(host):
+    # after 5 (high), "abc" reads as -1: lost, and the next bet takes the
+    # default row (even money on even) at step 1
+    script(host, [(True, "abc"), (True, 15)], seed=5)
+    play()
+    assert host.count("click_on_second_half") == 1 and host.count("click_on_even") == 1
+    assert placements(host) == [17.0, 34.0]
+    assert final_balance(host) == 895.0
+
+
+@pytest.mark.parametrize("factor, next_stake", [
+    pytest.param(35.0, 17.0, id="back exactly at the peak: step 0"),
+    pytest.param(34.0, 578.0, id="below the peak: the step stays"),
+])
+def test_a_win_resets_the_step_only_at_or_above_the_peak(host, factor, next_stake):
+    # lose one unit-stake (965), then win at step 1: net + factor
+    script(host, [(True, 15), (True, 1), (True, 15)], seed=15)
+    play(number=[factor], max_loss=5000, goal=10000)
+    assert placements(host)[1:] == [17.0 * factor, next_stake]
+
+
+@pytest.mark.parametrize("seed, result, won", [
+    (5, 19, True),    # high wins on 19
+    (5, 5, False),    # 5 is excluded and low: both lose
+    (6, 7, True),     # odd wins on 7
+    (6, 34, False),   # 34 is excluded and even
+    (8, 36, True),    # 36 is a backed number (the even-money chance loses)
+])
+def test_even_money_and_numbers_against_results(host, seed, result, won):
+    script(host, [(True, result)], seed=seed)
+    play()
+    assert final_balance(host) == (1001.0 if won else 965.0)
+
+
+def test_settlement_rounds_the_payout_and_the_balance(host):
+    # base 0.35: 0.35 per number, 6.3 even money, 12.25 in all
+    script(host, [(True, 2)], seed=0)
+    play(base_unit=0.35, initial_balance=10.01)
+    assert final_balance(host) == round(round(10.01 - 12.25, 2) + round(2.0 * 6.3, 2), 2)
+
+
+@pytest.mark.parametrize("steps, factors", [
+    ([37.0, 2.0], [1.0, 37.0, 74.0, 148.0, 296.0]),
+    ([3.0], [1.0, 3.0, 9.0, 27.0]),
+    ([0.5, 4.0], [1.0, 0.5, 2.0, 8.0]),
+])
+def test_cumulative_factor_rule(steps, factors):
+    assert [sorvane_units.cumulative_factor(steps, i) for i in range(len(factors))] == factors
+    assert sorvane_units.cumulative_factor(steps, 0) == sorvane_units.cumulative_factor(steps, -3) == 1.0
+
+
+def test_cumulative_factor_is_a_left_to_right_product():
+    steps = [0.1, 0.7, 1.3]
+    f = 1.0
+    for i in range(6):
+        assert sorvane_units.cumulative_factor(steps, i) == f
+        f *= steps[min(i, 2)]
+
+
+def test_cumulative_factor_of_a_float_step_raises_like_range():
+    with pytest.raises(TypeError) as ours:
+        sorvane_units.cumulative_factor([2.0], 2.0)
+    with pytest.raises(TypeError) as theirs:
+        range(2.0)
+    assert str(ours.value) == str(theirs.value)
+    tb = ours.value.__traceback__
+    names = []
+    while tb:
+        names.append(tb.tb_frame.f_code.co_name)
+        tb = tb.tb_next
+    assert "Sorvane.Sorvane_Strategy.cumulative_factor" in names
+    # a float step at or below zero never reaches the loop
+    assert sorvane_units.cumulative_factor([2.0], 0.0) == 1.0
+
+
+# -- progression sources ---------------------------------------------------
+
+@pytest.mark.parametrize("number, factors", [
+    (3, [3.0]),
+    ((1, 2.5), [1.0, 2.5]),
+    ("1.5", [1.5]),
+    ([4, "x"], [2.0]),
+    ([-1, 0], [2.0]),
+    ([0, 3, -2, 5], [3.0, 5.0]),
+    (float("nan"), [2.0]),
+    (None, [2.0]),
+    (True, [1.0]),
+])
+def test_progression_from_the_argument(host, number, factors):
+    script(host, [(True, 15)] * 3, seed=15)
+    play(number=number, max_loss=10**9, goal=10**9)
+    expected, f = [], 1.0
+    for i in range(3):
+        expected.append(round(round(1 * f, 2) * 17, 2))
+        f *= factors[min(i, len(factors) - 1)]
+    assert placements(host) == expected
+
+
+def test_progression_is_fixed_once_the_run_is_set_up(host):
+    number = [3.0]
+    script(host, [(True, 15)] * 3, seed=15)
+    host.answer_with("is_light", lambda c, t: number.append(100.0) or number.__setitem__(0, 9.0))
+    play(number=number)
+    assert placements(host) == [17.0, 51.0, 153.0]
+
+
+def test_a_failing_float_conversion_gives_two(host):
+    class Bad:
+        def __float__(self):
+            raise ValueError("no")
+
+    script(host, [(True, 15)] * 2, seed=15)
+    play(number=[Bad()])
+    assert placements(host) == [17.0, 34.0]
+
+
+def test_a_progression_interrupt_is_not_absorbed(host):
+    class Interrupt(BaseException):
+        pass
+
+    class Bad:
+        def __float__(self):
+            raise Interrupt
+
+    with pytest.raises(Interrupt):
+        play(number=(Bad(),))
+    assert host.calls == []
+
+
+# -- stops and outcomes ----------------------------------------------------
+
+@pytest.mark.parametrize("kwargs, passes, expected", [
+    pytest.param(dict(goal=1), [(True, 1)], "Won", id="won at the target"),
+    pytest.param(dict(goal=0), [], "Won", id="target equal at the start"),
+    # the stop before betting keeps a bet from crossing the floor; only the
+    # rounding of the deduction can: 0.01 - 0.35 is above 0.01 - 0.35's floor
+    # value -0.33999999999999997, round(..., 2) = -0.34 is below it
+    pytest.param(dict(initial_balance=0.01, base_unit=0.01, max_loss=0.35), [(True, 15)], "Lost",
+                 id="below the floor"),
+    pytest.param(dict(max_loss=35), [(True, 15)], "Table Limit", id="exactly at the floor"),
+    pytest.param(dict(), [], "Tied", id="limit stop, balance unchanged"),
+    pytest.param(dict(), [(True, 15)], "Table Limit", id="limit stop after a loss"),
+])
+def test_outcomes(host, kwargs, passes, expected):
+    script(host, passes, seed=15)
+    play(**kwargs)
+    assert outcome(host) == expected
+
+
+def test_floor_stop_before_betting_is_table_limit(host):
+    # 100 with floor 50: lose 35 (65), then 70 would cross the floor
+    script(host, [(True, 15), (True, 15)], seed=15, stop_with=OPEN)
+    play(initial_balance=100, max_loss=50)
+    assert final_balance(host) == 65.0
+    assert outcome(host) == "Table Limit"
+    assert host.count("optimize_bet_placement") == 1
+
+
+def test_stop_when_the_whole_stake_would_cross_the_floor(host):
+    # 100 - 10.5 is below the floor of 90 although 100 is not
+    script(host, [(True, 15)], seed=15, stop_with=OPEN)
+    play(base_unit=0.3, initial_balance=100, max_loss=10)
+    assert host.count("can_I_bet") == 1  # the seeding's only
+    assert outcome(host) == "Tied"
+
+
+def test_nan_balance_is_never_tied(host):
+    script(host, [], stop_with=[0] * 7)
+    play(initial_balance=float("nan"), max_loss=0, goal=0)
+    assert outcome(host) == "Table Limit"
+
+
+def test_ec_stake_alone_when_the_number_stake_rounds_to_zero(host):
+    # 0.004 per number rounds to 0.0; 0.072 even money rounds to 0.07
+    script(host, [(True, 15)], seed=15)
+    play(base_unit=0.004)
+    assert host.count("optimize_bet_placement") == 0
+    assert [c.args[3] for c in host.calls_to("find_best_combination")] == [0.07]
+    assert final_balance(host) == 999.93
+
+
+def test_goal_reached_after_a_win_ends_the_run(host):
+    script(host, [(True, 1)] + [(True, 15)] * 3, seed=0, stop_with=OPEN)
+    play(goal=1)
+    assert host.count("optimize_bet_placement") == 1
+    assert outcome(host) == "Won"
