@@ -13,6 +13,14 @@ operation::
 
 Window calls are recorded under "LiveGraph", "LiveGraph.update_graph",
 "LiveGraph.keep_alive" and "LiveGraph.run".
+
+Lists passed to a call may change later (the engine keeps appending to the
+curve it hands the window); ``Call.seen`` holds the arguments as they were at
+the moment of the call, lists copied.
+
+``host.install_clock(monkeypatch)`` replaces ``time.sleep`` and ``time.time``
+by a fake clock that records "time.sleep" (with the seconds) and "time.time"
+in the same call sequence; sleeping advances the clock, nothing really waits.
 """
 
 from __future__ import annotations
@@ -51,6 +59,7 @@ class Call:
     name: str
     args: tuple
     kwargs: dict = field(default_factory=dict)
+    seen: tuple = ()
 
 
 class Host:
@@ -96,9 +105,32 @@ class Host:
     def count(self, name: str) -> int:
         return self._counts[name]
 
+    def sleeps(self) -> list:
+        return [c.args[0] for c in self.calls if c.name == "time.sleep"]
+
+    # -- time --------------------------------------------------------------
+    def install_clock(self, monkeypatch, start: float = 1_000_000.0) -> "Host":
+        """Fake time.sleep / time.time; sleeping advances `self.now`."""
+        import time
+
+        self.now = start
+
+        def sleep(seconds):
+            self._respond("time.sleep", (seconds,), {})
+            self.now += seconds
+
+        def now():
+            self._respond("time.time", (), {})
+            return self.now
+
+        monkeypatch.setattr(time, "sleep", sleep)
+        monkeypatch.setattr(time, "time", now)
+        return self
+
     # -- machinery ---------------------------------------------------------
     def _respond(self, name: str, args: tuple, kwargs: dict) -> Any:
-        self.calls.append(Call(name, args, dict(kwargs)))
+        seen = tuple(list(a) if isinstance(a, list) else a for a in args)
+        self.calls.append(Call(name, args, dict(kwargs), seen))
         self._counts[name] += 1
         failure = self._failures.get(name)
         if failure is not None and failure[0] == self._counts[name]:

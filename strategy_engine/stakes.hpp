@@ -1,0 +1,37 @@
+// The money of one spin: the stake plan from the progression step, the
+// deduction at placement, the settlement against the result and the move of
+// the progression step.
+#pragma once
+
+#include "operations.hpp"
+
+namespace sorvane {
+
+struct StakePlan {
+    capi::Ref factor;
+    capi::Ref per_number_stake;
+    capi::Ref ec_stake;
+    Py_ssize_t K = 0;
+    capi::Ref total_num;
+    capi::Ref total_bet;
+};
+
+// Where the progression stands: the step and the best balance after a win.
+struct Progression {
+    long long step_idx = 0;
+    capi::Ref last_peak;
+};
+
+StakePlan stake_plan(const RunContext& ctx, PyObject* base_unit, long long step_idx,
+                     PyObject* numbers);
+
+// balance = round(balance - total_bet, 2).
+void deduct(RunContext& ctx, const StakePlan& plan);
+
+// Pays back what the bet won against result `r` (an int) and tells whether
+// the spin counts as won.
+bool settle(RunContext& ctx, const StakePlan& plan, PyObject* r, const BetDecision& bet);
+
+void advance(const RunContext& ctx, Progression& progression, bool win);
+
+}  // namespace sorvane
