@@ -38,6 +38,7 @@ class LedgerPoint:
     spin: int
     engine: object
     table_cents: int
+    settled: int  # spins the table had settled by then
 
     @property
     def agrees(self) -> bool:
@@ -76,8 +77,9 @@ class HostSession:
     def graph_updated(self, spins, balances, stake) -> None:
         if not balances:
             return
+        ledger = self.table.ledger
         self.points.append(LedgerPoint(len(self.points), spins[-1], balances[-1],
-                                       self.table.ledger.balance))
+                                       ledger.balance, len(ledger.settled)))
         if stake:
             self.stakes.append(stake)
 

@@ -18,5 +18,8 @@ def spread(values) -> str:
     values = list(values)
     if not values:
         return "none"
+    if all(isinstance(v, int) for v in values):
+        return (f"min {min(values)}, median {statistics.median(values):g}, "
+                f"mean {statistics.fmean(values):.1f}, max {max(values)}")
     return (f"min {min(values):.2f}, median {statistics.median(values):.2f}, "
             f"mean {statistics.fmean(values):.2f}, max {max(values):.2f}")
