@@ -89,6 +89,10 @@ class Table:
             self.clock.sleep(max(gap, _STEP))
 
     def wait_until_closed(self) -> None:
+        """Wait until a window has closed: before the first one opens, that is
+        the end of the first one, so a number always follows."""
+        if self.current_spin() < 0:
+            self.wait_until_open()
         while self.is_open():
             gap = self._opens(self.current_spin()) + self.timing.window - self.clock.time()
             self.clock.sleep(max(gap, _STEP))
