@@ -1,11 +1,36 @@
 // The Plenvik module: its initialisation and its namespace. Importing it is
-// the installation of the strategy into the host's user interface.
+// the installation of the strategy into the host's user interface: the
+// namespace is bound in this order, and the run ends the import.
 #include "capi/module_frame.hpp"
+#include "functions.hpp"
+#include "installer_run.hpp"
 
 namespace {
 
+constexpr int kFastcall = METH_FASTCALL | METH_KEYWORDS;
+
+template <auto F>
+PyCFunction as_cfunction() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(F));
+}
+
+PyMethodDef functions[] = {
+    {"add_code_after_line", as_cfunction<plenvik::add_code_after_line>(), kFastcall, nullptr},
+    {"add_code_after_two_lines", as_cfunction<plenvik::add_code_after_two_lines>(), kFastcall,
+     nullptr},
+    {"add_code_after_three_lines", as_cfunction<plenvik::add_code_after_three_lines>(), kFastcall,
+     nullptr},
+    {"delete_blocks_from_html_file", as_cfunction<plenvik::delete_blocks_from_html_file>(),
+     kFastcall, plenvik::delete_blocks_from_html_file_doc},
+    {"delete_blocks_from_js_file", as_cfunction<plenvik::delete_blocks_from_js_file>(), kFastcall,
+     plenvik::delete_blocks_from_js_file_doc},
+};
+
 void bind_namespace(PyObject* module) {
     for (const char* name : {"os", "sys"}) capi::import_and_bind(module, name);
+    for (PyMethodDef& def : functions) capi::bind_function(module, &def);
+    plenvik::bind_snippets(module);
+    plenvik::run_installer(module);
 }
 
 capi::ModuleFrame frame{"Plenvik", bind_namespace};
