@@ -101,7 +101,8 @@ def _histogram(name, values, marks, colour, x, y, w, h, bins=20) -> list[str]:
     data = [float(v) for v in values]
     if not data:
         return out + [text(x, y + 40, "no runs", size=12, fill="#777")]
-    lo, hi = min(data), max(data)
+    shown = [float(v) for v in marks.values()]
+    lo, hi = min(data + shown), max(data + shown)
     if hi == lo:
         lo, hi = lo - 0.5, hi + 0.5
     width = (hi - lo) / bins

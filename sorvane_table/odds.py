@@ -25,12 +25,16 @@ def command(args, say=print) -> int:
     pct = sorvane.Sorvane_Percentage(args.base_unit, args.balance, args.goal, args.loss_limit,
                                      args.username, False)
     took = time.perf_counter() - started
-    say(f"Base unit {args.base_unit}: {pct}% ({took:.2f} s)")
+    say(f"Base unit {args.base_unit}: {pct}% ({_took(took)})")
     started = time.perf_counter()
     best, best_pct = sorvane.Sorvane_Optimal_Base_Unit(
         casino_mod.CASINO, args.table, casino_mod.CURRENCY, args.balance, args.goal,
         args.loss_limit, args.username)
     took = time.perf_counter() - started
     units = ", ".join(str(u) for u in casino_mod.TABLES[args.table].base_units)
-    say(f"Best base unit on {args.table} (of {units}): {best} with {best_pct}% ({took:.2f} s)")
+    say(f"Best base unit on {args.table} (of {units}): {best} with {best_pct}% ({_took(took)})")
     return 0
+
+
+def _took(seconds: float) -> str:
+    return f"{seconds:.2f} s" if seconds >= 1 else f"{seconds * 1000:.1f} ms"

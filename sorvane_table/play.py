@@ -124,7 +124,8 @@ def _many(sorvane, params, clock, seed, stamp, records, out, runs, say) -> int:
     progress.close()
     wall = time.perf_counter() - started
     if interrupted:
-        say(f"Interrupted: {len(results)} of {runs} runs finished; their records are kept.")
+        say(f"Interrupted: {len(results)} of {runs} runs finished, the run in progress was "
+            "stopped; the records written so far are kept.")
     lines = _many_lines(results, params, wall)
     for line in lines:
         say(line)
@@ -155,7 +156,7 @@ def _many_lines(results, params, wall) -> list[str]:
 def _summary_picture(path, results, params, lines) -> None:
     balance = float(params.balance)
     marks = {"start": balance, "goal": balance + float(params.goal),
-             "floor": balance - float(params.loss_limit)}
+             "loss floor": balance - float(params.loss_limit)}
     svg = graph.summary_chart(
         f"Sorvane on {params.table}: {len(results)} runs",
         dict(stats.outcome_counts(results)),

@@ -52,7 +52,8 @@ class LiveGraph:
         marks = dict(self.session.graph_marks)
         if not marks:
             marks = {"start": self.initial_balance}
-        note = f"{self.spins[-1] if self.spins else 0} spins"
+        spins = self.spins[-1] if self.spins else 0
+        note = "1 spin" if spins == 1 else f"{spins} spins"
         return _graph.balance_chart(f"{self.title}: {self.label}", self.spins, self.balances,
                                     self.stakes, marks, note)
 
