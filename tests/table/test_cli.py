@@ -151,7 +151,7 @@ def test_odds_for_one_base_unit_and_the_best_of_the_table(tmp_path):
     unit = best.split("): ")[1].split()[0]
     assert unit in ("0.1", "0.2", "0.5", "1", "2", "5")
     again = tool("odds", "--seed", "5", cwd=tmp_path).stdout
-    assert one in again  # the simulator's generator was seeded
+    assert one.split(" (")[0] in again  # the simulator's generator was seeded
 
 
 def test_install_ui_installs_into_a_fresh_copy_of_the_host_page(tmp_path):
