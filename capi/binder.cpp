@@ -43,9 +43,8 @@ void bind_keywords(const char* name, std::span<const char* const> params, PyObje
         if (!PyUnicode_Check(key)) type_error(std::string(name) + "() keywords must be strings");
         const Py_ssize_t i = find_param(params, key);
         if (i < 0) {
-            const char* text = PyUnicode_AsUTF8(key);
-            if (text == nullptr) throw PyError{};
-            type_error(std::string(name) + "() got an unexpected keyword argument " + quoted(text));
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", name, key);
+            throw PyError{};
         }
         if (out[i] != nullptr)
             type_error(std::string(name) + "() got multiple values for argument " +

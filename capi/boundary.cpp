@@ -16,9 +16,8 @@ const char* base_name(const char* path) {
 }
 
 // A frame that shows `qualname` at the C++ file and line of `where`.
-PyFrameObject* make_frame(const char* qualname, const std::source_location& where) {
-    PyCodeObject* code = PyCode_NewEmpty(base_name(where.file_name()), qualname,
-                                         static_cast<int>(where.line()));
+PyFrameObject* make_frame(const char* qualname, const Where& where) {
+    PyCodeObject* code = PyCode_NewEmpty(base_name(where.file), qualname, where.line);
     if (code == nullptr) return nullptr;
     PyObject* globals = PyDict_New();
     PyFrameObject* frame = nullptr;
@@ -30,7 +29,7 @@ PyFrameObject* make_frame(const char* qualname, const std::source_location& wher
 
 }  // namespace
 
-void add_traceback(const char* qualname, const std::source_location& where) noexcept {
+void add_traceback(const char* qualname, const Where& where) noexcept {
     PyObject* exc = PyErr_GetRaisedException();
     if (exc == nullptr) return;  // PyTraceBack_Here needs a set exception
     PyFrameObject* frame = make_frame(qualname, where);

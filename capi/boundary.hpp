@@ -6,15 +6,26 @@
 #include "ref.hpp"
 
 #include <new>
-#include <source_location>
 #include <stdexcept>
 
 namespace capi {
 
+// The C++ file and line that a traceback entry shows: the call site of the
+// function that takes it as a defaulted argument (both GCC and Clang fill
+// __builtin_FILE and __builtin_LINE in at the caller).
+struct Where {
+    const char* file;
+    int line;
+    static constexpr Where here(const char* file = __builtin_FILE(),
+                                int line = __builtin_LINE()) noexcept {
+        return {file, line};
+    }
+};
+
 // Adds a traceback entry `qualname` (for example "Sorvane.Sorvane_Simulator")
 // to the exception that is currently set. Never fails: if the entry cannot be
 // made, the exception stays as it was.
-void add_traceback(const char* qualname, const std::source_location& where) noexcept;
+void add_traceback(const char* qualname, const Where& where) noexcept;
 
 // Turns a C++ exception escaping `f` into a set Python exception.
 template <class F>
@@ -35,7 +46,7 @@ PyObject* boundary(F&& f) noexcept {
 // Runs `f`; a Python exception that leaves it gains the entry `qualname`.
 template <class F>
 auto traced(const char* qualname, F&& f,
-            const std::source_location where = std::source_location::current()) -> decltype(f()) {
+            const Where where = Where::here()) -> decltype(f()) {
     try {
         return f();
     } catch (const PyError&) {

@@ -45,7 +45,7 @@ Ref builtin(const char* name);
 template <std::size_t N, class Impl>
 PyObject* entry(const Signature<N>& sig, const char* qualname, PyObject* module,
                 PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, Impl&& impl,
-                const std::source_location where = std::source_location::current()) noexcept {
+                const Where where = Where::here()) noexcept {
     return boundary([&] {
         const std::array<PyObject*, N> bound = bind(sig, args, nargsf, kwnames);
         return traced(qualname, [&] { return impl(module, bound); }, where);

@@ -5,34 +5,10 @@ import os
 
 import pytest
 
+from expected_snippets import CODE1, CODE2, CODE3, CODE4
+
 INSERTION = ["add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"]
 REMOVAL = ["delete_blocks_from_html_file", "delete_blocks_from_js_file"]
-
-CODE1 = "\n" + " " * 44 + '<option value="Sorvane">Sorvane</option>\n'
-CODE2 = (
-    "  \n"
-    "                                    <div id=\"sorvane_progression_container\" class=\"hidden\">\n"
-    "                                        <div class=\"input-row\">\n"
-    "                                          <input type=\"text\" id=\"sorvane_progression\" "
-    "name=\"sorvane_progression\" placeholder=\"Enter multiplier (e.g. 37, 2, 5)\">\n"
-    "                                        </div>       \n"
-)
-CODE3 = "\ntoggleSorvaneOptions();\n"
-CODE4 = (
-    "\n"
-    "function toggleSorvaneOptions() {\n"
-    "    var strategyDropdown = document.getElementById('option_menu_strategy');\n"
-    "    var SorvaneProgContainer = document.getElementById('sorvane_progression_container'); \n"
-    "    var SorvaneProg = document.getElementById('sorvane_progression'); \n"
-    "    \n"
-    "    // Event listener for strategy selection\n"
-    "    strategyDropdown.addEventListener('change', function () {\n"
-    "        if (this.value === 'Sorvane') {\n"
-    "            SorvaneProgContainer.classList.remove('hidden');     \n"
-    "        } else {\n"
-    "            SorvaneProgContainer.classList.add('hidden'); \n"
-    "            SorvaneProg.value = \"\";\n"
-)
 
 HTML_DOC = (
     "\n"

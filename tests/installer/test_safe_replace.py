@@ -26,7 +26,7 @@ INSERTIONS = [name for name in FUNCTIONS if name.startswith("add_")]
 @pytest.mark.parametrize("code", [5, None, ["T"]])
 def test_text_that_cannot_be_written_leaves_the_file_unchanged(plenvik, tmp_path, capsys,
                                                                function, code):
-    original = b"anchor\nB\nC\nD\n"
+    original = b"anchor\nB\nC\nD\nE\n"
     path = tmp_path / "page.html"
     path.write_bytes(original)
     in_place = tmp_path / "in_place.html"

@@ -1,0 +1,88 @@
+"""Thousands of calls of each function, on its success and its error paths,
+leave the number of live objects and the traced memory where they were."""
+
+import contextlib
+import gc
+import tracemalloc
+
+
+class Sink:
+    """A standard output that keeps nothing of what is printed."""
+
+    def write(self, text):
+        return len(text)
+
+    def flush(self):
+        pass
+
+
+class FailingPath:
+    def __fspath__(self):
+        raise KeyboardInterrupt
+
+
+def one_round(plenvik, page, content, missing, folder):
+    p = str(page)
+    page.write_text(content)
+    # Success paths.
+    plenvik.add_code_after_line(p, "\nT\n", "anchor")
+    plenvik.delete_blocks_from_js_file(p, ["T"])
+    plenvik.add_code_after_two_lines(p, "T {\n}\n", "anchor")
+    plenvik.delete_blocks_from_js_file(p, ["T"])
+    plenvik.add_code_after_three_lines(p, "T <div>\n</div>\n", "anchor")
+    plenvik.delete_blocks_from_html_file(p, ("T",))
+    assert page.read_text() == "head\nanchor\nB\nB\nC\nB\nB\nC\nD\ntail\n"
+    # Reported failures: absent anchor, missing file, folder, bad anchor, bad text.
+    plenvik.add_code_after_line(p, "T", "zzz")
+    plenvik.add_code_after_two_lines(missing, "T", "anchor")
+    plenvik.add_code_after_three_lines(folder, "T", "anchor")
+    plenvik.add_code_after_line(p, "T", 5)
+    plenvik.add_code_after_two_lines(p, 5, "anchor")
+    # Raised failures and argument errors.
+    for call in (
+        lambda: plenvik.delete_blocks_from_html_file(missing, ["m"]),
+        lambda: plenvik.delete_blocks_from_js_file(p, [None]),
+        lambda: plenvik.delete_blocks_from_js_file(p, 5),
+        lambda: plenvik.add_code_after_line(p, "T"),
+        lambda: plenvik.add_code_after_three_lines(p, "T", "anchor", z=1),
+        lambda: plenvik.delete_blocks_from_html_file(p, [], file_path=p),
+        lambda: plenvik.add_code_after_line(FailingPath(), "T", "anchor"),
+    ):
+        try:
+            call()
+        except (Exception, KeyboardInterrupt):
+            pass
+
+
+def measure(rounds, work):
+    gc.collect()
+    objects = len(gc.get_objects())
+    memory = tracemalloc.get_traced_memory()[0]
+    for _ in range(rounds):
+        work()
+    gc.collect()
+    return len(gc.get_objects()) - objects, tracemalloc.get_traced_memory()[0] - memory
+
+
+def test_repeated_calls_do_not_grow(plenvik, tmp_path):
+    page = tmp_path / "page.html"
+    content = "head\nanchor\nB\nC\nD\ntail\n"
+    page.write_text(content)
+    folder = tmp_path / "folder.html"
+    folder.mkdir()
+    missing = str(tmp_path / "missing.html")
+
+    def work():
+        one_round(plenvik, page, content, missing, str(folder))
+
+    tracemalloc.start()
+    try:
+        with contextlib.redirect_stdout(Sink()):
+            measure(100, work)  # warm-up: caches, interned names, first imports
+            object_growth, memory_growth = measure(600, work)
+    finally:
+        tracemalloc.stop()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["folder.html", "page.html"]
+    # One object kept by any single call would show as 600.
+    assert object_growth < 100, object_growth
+    assert memory_growth < 64 * 1024, memory_growth
