@@ -2,6 +2,7 @@
 takes a screenshot (kept under test-artifacts/) and the balance curve and the
 stakes must be on it where the page puts them."""
 
+import os
 import shutil
 import subprocess
 import statistics
@@ -28,10 +29,11 @@ def chromium():
 
 def screenshot(page, png):
     ARTIFACTS.mkdir(exist_ok=True)
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
     done = subprocess.run([chromium(), "--headless", "--no-sandbox", "--disable-gpu",
                            "--hide-scrollbars", "--window-size=960,760",
                            f"--screenshot={png}", page.resolve().as_uri()],
-                          capture_output=True, text=True, timeout=120)
+                          capture_output=True, text=True, timeout=120, env=env)
     assert done.returncode == 0 and png.is_file(), done.stderr
     return PIL.open(png).convert("RGB")
 
