@@ -14,6 +14,7 @@ from .records import FolderError
 
 BAD_INPUT = 2
 ENGINE_FAILED = 4
+INTERRUPTED = 130
 
 
 def _amounts(p: argparse.ArgumentParser, loss: bool = True) -> None:
@@ -87,6 +88,10 @@ def main(argv=None) -> int:
     commands = {"play": play.command, "odds": odds.command, "install-ui": install_ui.command}
     try:
         return commands[args.command](args)
+    except KeyboardInterrupt:
+        print("sorvane_table: interrupted; the records written so far are kept",
+              file=sys.stderr)
+        return INTERRUPTED
     except (FolderError, InstallError, EngineMissing) as exc:
         print(f"sorvane_table: {exc}", file=sys.stderr)
         return BAD_INPUT

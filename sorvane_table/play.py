@@ -57,6 +57,8 @@ def _single(sorvane, params, clock, seed, stamp, records, out, say) -> int:
     picture = out / "live-stats.html"
     say(f"Sorvane on {params.table} ({params.casino}), wheel seed {seed}")
     say(f"  {_describe(params)}")
+    if not clock.fast:
+        say(f"Live picture:  {picture} (reloads itself while the run goes on)")
     result, session = play_once(sorvane, params, clock, seed, f"{stamp}-1", records, picture)
     lines = _single_lines(result, params)
     for line in lines:

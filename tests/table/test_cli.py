@@ -140,6 +140,19 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path):
     assert summary(stdout)["Outcomes"]
 
 
+def test_ctrl_c_stops_a_real_time_run_without_a_traceback(tmp_path):
+    proc = tool_process("play", "--real-time", cwd=tmp_path)
+    deadline = time.monotonic() + 30
+    while not (tmp_path / "table-data" / "outbox").is_dir() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.5)  # the run is waiting for the table to be ready
+    proc.send_signal(signal.SIGINT)
+    stdout, stderr = proc.communicate(timeout=30)
+    assert proc.returncode == 130
+    assert "interrupted" in stderr and "Traceback" not in stderr
+    assert "Live picture:" in stdout
+
+
 def test_odds_for_one_base_unit_and_the_best_of_the_table(tmp_path):
     done = tool("odds", "--seed", "5", cwd=tmp_path)
     assert done.returncode == 0, done.stderr

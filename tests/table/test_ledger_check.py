@@ -72,8 +72,11 @@ def test_engine_balance_equals_the_table_ledger(table_host, base_unit, progressi
     assert settled > len(SEEDS)  # the runs did play
 
 
-def test_runs_without_half_cents_agree_exactly(table_host):
+def test_runs_without_half_cents_agree_exactly_also_with_the_double_control(table_host):
     params = RunParams(0.1, 100, 10, 50, [2])  # every even-money stake is 1.8 times 2^k
+    doubles = 0
     for seed in SEEDS:
         result, session = play_once(table_host, params, VirtualClock(0.0), seed, "x")
         assert result.mismatches == [] and result.ledger_agrees
+        doubles += session.table.doubles
+    assert doubles > 0  # stakes of 0.4, 0.8, ... per number went on by doubling
