@@ -1,0 +1,81 @@
+"""The simulator and the base-unit search written as plain Python.
+
+This is the reference that the tests compare the extension module with and
+the baseline that the benchmark measures it against. Each function takes the
+namespace it looks its names up in (`ns.random`, `ns.Sorvane_Simulator`,
+`ns.Sorvane_Percentage`, `ns.Corvello`) at the moment of use, exactly as the
+module does with its own namespace.
+
+One rule goes beyond the plain algorithm: a spin whose stake leaves the
+balance unchanged (a base unit of 0, or one too small to move the balance)
+would repeat for ever, so it ends the simulated run as "no" at once.
+"""
+
+import builtins
+
+print = builtins.print
+round = builtins.round
+max = builtins.max
+
+
+def simulator(ns, base_unit, initial_balance, goal, max_loss):
+    balance = initial_balance
+    fibonacci = [1, 1]
+    bet_sequence_index = 0
+    while (balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[bet_sequence_index]
+           and balance < initial_balance + goal):
+        bet_amount = fibonacci[bet_sequence_index] * base_unit * 13
+        result = ns.random.randint(0, 36)
+        previous = balance
+        balance = balance - bet_amount
+        if balance == previous:
+            return "no"
+        if 1 <= result <= 13:
+            balance = balance + round(36 * fibonacci[bet_sequence_index] * base_unit, 2)
+            fibonacci = [1, 1]
+            bet_sequence_index = 0
+        else:
+            if bet_sequence_index + 1 >= len(fibonacci):
+                fibonacci.append(fibonacci[-1] + fibonacci[-2])
+            bet_sequence_index = bet_sequence_index + 1
+    if balance >= initial_balance + goal:
+        return "yes"
+    return "no"
+
+
+def percentage(ns, base_unit, initial_balance, goal, max_loss, username, already_checked):
+    if not already_checked:
+        print("Please wait while calculating the probability ...")
+    result = 0
+    repetition = 1000
+    for _ in range(repetition):
+        if ns.Sorvane_Simulator(base_unit, initial_balance, goal, max_loss) == "yes":
+            result += 1
+    return round(result * 100 / repetition, 2)
+
+
+def optimal_base_unit(ns, casino, table, currency, initial_balance, goal, max_loss, username):
+    print("Please wait while calculating the optimal base unit ...")
+    percentages = []
+    base_units = ns.Corvello.get_base_units(casino, table, currency)
+    for base_unit in base_units:
+        if base_unit <= goal and base_unit <= initial_balance and base_unit <= max_loss:
+            percentages.append(
+                ns.Sorvane_Percentage(base_unit, initial_balance, goal, max_loss, username, True))
+        else:
+            percentages.append(0.0)
+    max_percentage = max(percentages)
+    index = percentages.index(max_percentage)
+    return (base_units[index], max_percentage)
+
+
+class Namespace:
+    """A namespace of plain-Python functions that call each other through it,
+    as the module's functions do through the module."""
+
+    def __init__(self, random, corvello=None):
+        self.random = random
+        self.Corvello = corvello
+        self.Sorvane_Simulator = lambda *a: simulator(self, *a)
+        self.Sorvane_Percentage = lambda *a: percentage(self, *a)
+        self.Sorvane_Optimal_Base_Unit = lambda *a: optimal_base_unit(self, *a)

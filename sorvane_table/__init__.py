@@ -1,0 +1,2 @@
+"""A simulated roulette table that stands in for the host application, and a
+command-line tool that plays the Sorvane strategy on it."""

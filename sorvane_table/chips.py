@@ -1,0 +1,72 @@
+"""The chips of a table and how an amount is made of them.
+
+Chip values follow the 1-2-5 series, for which taking the largest chip that
+fits, again and again, gives the fewest chips; every whole number of cents can
+be made because the series starts at one cent.
+"""
+
+from __future__ import annotations
+
+from .money import to_cents
+
+# Chip values as the host hands them to the engine: floats below one unit,
+# ints from one unit up.
+CHIPS = (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000)
+
+# Longest run of double-control clicks a placement plan may use.
+MAX_DOUBLES = 8
+
+
+class ChipSet:
+    """The chips a table offers, largest first, each with its value in cents."""
+
+    def __init__(self, chips=CHIPS) -> None:
+        pairs = sorted(((to_cents(c), c) for c in chips), reverse=True)
+        if not pairs or pairs[-1][0] != 1:
+            raise ValueError("a chip set needs a one-cent chip to make every amount")
+        self._pairs = pairs
+        self._by_cents = {cents: chip for cents, chip in pairs}
+
+    def values(self) -> list:
+        """The chip values, smallest first."""
+        return [chip for _, chip in reversed(self._pairs)]
+
+    def cents_of(self, chip) -> int | None:
+        """The chip's value in cents, or None when the table has no such chip."""
+        try:
+            cents = to_cents(chip)
+        except (TypeError, ValueError):
+            return None
+        return cents if cents in self._by_cents else None
+
+    def combination(self, cents: int) -> dict:
+        """Chip value to count making up exactly `cents`, largest chip first."""
+        if cents < 0:
+            raise ValueError("a stake cannot be negative")
+        counts: dict = {}
+        for value, chip in self._pairs:
+            count, cents = divmod(cents, value)
+            if count:
+                counts[chip] = count
+        return counts
+
+    def double_plan(self, cents: int, spots: int) -> tuple[list, list] | None:
+        """A plan that puts one chip on each of `spots` spots and then doubles
+        everything on the table: (bets, doubles) with one step, when `cents` is
+        a chip times a power of two and that takes less time than placing the
+        chips of `combination` one by one; else None."""
+        for value, chip in self._pairs:
+            doubles = 0
+            amount = value
+            while amount < cents and doubles < MAX_DOUBLES:
+                amount *= 2
+                doubles += 1
+            if amount == cents and doubles >= 1 and self._quicker(cents, doubles, spots):
+                return [chip], [doubles]
+        return None
+
+    def _quicker(self, cents: int, doubles: int, spots: int) -> bool:
+        # A spot click is followed by a 0.05 s wait, a double click preceded by
+        # one of at least 0.2 s: a double costs as much as four spot clicks.
+        one_by_one = spots * sum(self.combination(cents).values())
+        return spots + 4 * doubles < one_by_one

@@ -1,0 +1,59 @@
+"""The table's time: the real clock, or a virtual one that jumps over waits.
+
+The engine sleeps and reads the time through the standard `time` module, so a
+fast run replaces `time.sleep` and `time.time` by the virtual clock's for its
+duration (`patched_time`); the table's betting windows follow the same clock.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import time as _time
+
+_real_sleep = _time.sleep
+_real_time = _time.time
+
+
+class RealClock:
+    """Wall-clock time; waits really wait."""
+
+    fast = False
+
+    def time(self) -> float:
+        return _real_time()
+
+    def sleep(self, seconds: float) -> None:
+        if seconds > 0:
+            _real_sleep(seconds)
+
+
+class VirtualClock:
+    """Time that passes only when someone waits: `sleep` moves it on at once."""
+
+    fast = True
+
+    def __init__(self, start: float | None = None) -> None:
+        self._now = _real_time() if start is None else float(start)
+
+    def time(self) -> float:
+        return self._now
+
+    def sleep(self, seconds: float) -> None:
+        if seconds < 0:
+            raise ValueError("sleep length must be non-negative")
+        self._now += seconds
+
+
+@contextlib.contextmanager
+def patched_time(clock):
+    """Let `time.sleep` and `time.time` follow `clock` inside the block; a
+    real clock leaves the module alone."""
+    if not clock.fast:
+        yield clock
+        return
+    saved = _time.sleep, _time.time
+    _time.sleep, _time.time = clock.sleep, clock.time
+    try:
+        yield clock
+    finally:
+        _time.sleep, _time.time = saved

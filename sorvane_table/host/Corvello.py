@@ -1,0 +1,127 @@
+"""Stand-in for the host application's automation module `Corvello`.
+
+Every operation the Sorvane engine calls, answered by the simulated table of
+the active host session (`sorvane_table.hostcore`). The table is watched the
+way a screen-reading host watches a live table: `can_I_bet` waits until bets
+are open and `bet_time_closed` until they have closed, each then answering
+True; `result_check` reads the number of the spin that closed last.
+"""
+
+from sorvane_table import casino as _casino
+from sorvane_table.hostcore import active as _session
+from sorvane_table.money import to_cents as _cents
+
+
+def _table(casino, table):
+    return _session().table_for(casino, table)
+
+
+# -- table state ----------------------------------------------------------
+def is_light(casino, table):
+    """True while the table is not ready yet; every look takes a moment."""
+    t = _table(casino, table)
+    t.clock.sleep(t.timing.look)
+    return not t.is_ready()
+
+
+def mute(casino, table):
+    _table(casino, table)
+    _session().muted = True
+
+
+def speak_message():
+    _session().spoken += 1
+
+
+def bet_time_closed(casino, table):
+    _table(casino, table).wait_until_closed()
+    return True
+
+
+def can_I_bet(casino, table):
+    _table(casino, table).wait_until_open()
+    return True
+
+
+def result_check(casino, table, attempts):
+    number = _table(casino, table).last_result()
+    return "" if number is None else number
+
+
+# -- limits ---------------------------------------------------------------
+def la_partage_tables():
+    return _casino.la_partage_names()
+
+
+def max_bets(casino, table):
+    return _table(casino, table).max_bets()
+
+
+# -- chips and placement --------------------------------------------------
+def optimize_bet_placement(casino, table, currency, count, total, version):
+    return _table(casino, table).placement_plan(count, total)
+
+
+def find_best_combination(casino, table, currency, amount, version):
+    return _table(casino, table).chips.combination(_cents(amount))
+
+
+def get_base_units(casino, table, currency):
+    return list(_table(casino, table).spec.base_units)
+
+
+def click_at_base_unit(casino, table, currency, base_unit, balance, initial_balance, version):
+    _table(casino, table).select_chip(base_unit)
+
+
+def click_on_number(casino, table, number):
+    _table(casino, table).place_number(number)
+
+
+def click_at_double(casino, table, initial_balance, version):
+    _table(casino, table).double()
+
+
+def click_on_even(casino, table):
+    _table(casino, table).place("even")
+
+
+def click_on_odd(casino, table):
+    _table(casino, table).place("odd")
+
+
+def click_on_first_half(casino, table):
+    _table(casino, table).place("low")
+
+
+def click_on_second_half(casino, table):
+    _table(casino, table).place("high")
+
+
+# -- reporting ------------------------------------------------------------
+def format_time(seconds):
+    minutes, secs = divmod(int(seconds), 60)
+    hours, minutes = divmod(minutes, 60)
+    return f"{hours}h {minutes:02d}m {secs:02d}s"
+
+
+def save_balance(values):
+    records = _session().records
+    if records is not None:
+        records.save_balance(values)
+
+
+def save_data(record):
+    session = _session()
+    session.saved_record = list(record)
+    records = session.records
+    if records is not None:
+        records.save_data(record)
+
+
+def send_email(casino, table, to_addr, outcome, currency, base_unit, initial_balance,
+               balance, goal, total_time, strategy, from_addr=""):
+    records = _session().records
+    if records is not None:
+        records.send_email(casino, table, to_addr, outcome, currency, base_unit,
+                           initial_balance, balance, goal, total_time, strategy, from_addr)

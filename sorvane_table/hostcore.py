@@ -1,0 +1,93 @@
+"""The state behind the stand-in host modules `Corvello` and `Live_Graph`.
+
+The tool builds one `HostSession` per live run and activates it; the two host
+modules answer the engine's calls from whichever session is active. Keeping
+the state here, not in the host modules themselves, means it does not matter
+under which name those modules were imported.
+"""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from . import casino as casino_mod
+from .money import from_cents
+from .table import Table, Timing
+
+_active = None
+
+
+def activate(session) -> None:
+    global _active
+    _active = session
+
+
+def active():
+    if _active is None:
+        raise RuntimeError("the simulated table is not set up; start it with "
+                           "`python -m sorvane_table play`")
+    return _active
+
+
+@dataclass
+class LedgerPoint:
+    """One point of the balance curve, as the engine drew it and as the
+    table's ledger had it at that moment."""
+    index: int
+    spin: int
+    engine: object
+    table_cents: int
+    settled: int  # spins the table had settled by then
+
+    @property
+    def agrees(self) -> bool:
+        return self.engine == from_cents(self.table_cents)
+
+
+@dataclass
+class HostSession:
+    clock: object
+    balance_cents: int
+    records: object  # records.Records, or None when nothing is kept
+    seed: object = None
+    table_name: str = casino_mod.DEFAULT_TABLE
+    double_control: bool = True
+    timing: Timing = field(default_factory=Timing)
+    graph_path: Path | None = None
+    graph_marks: dict = field(default_factory=dict)  # e.g. goal and loss floor lines
+    points: list = field(default_factory=list)
+    stakes: list = field(default_factory=list)  # stake of every bet the engine drew
+    spoken: int = 0
+    muted: bool = False
+    saved_record: list | None = None  # what the engine handed to save_data
+    window: object = None  # the live statistics window, once opened
+
+    def __post_init__(self) -> None:
+        spec = casino_mod.table_spec(self.table_name, self.double_control)
+        self.table = Table(spec, self.clock, self.balance_cents, self.seed, self.timing)
+
+    def table_for(self, casino, table) -> Table:
+        if table != self.table.spec.name:
+            raise ValueError(f"no table {table!r} is open at {casino!r}; "
+                             f"the open table is {self.table.spec.name!r}")
+        return self.table
+
+    # -- what the live statistics window reports --------------------------
+    def graph_updated(self, spins, balances, stake) -> None:
+        if not balances:
+            return
+        ledger = self.table.ledger
+        self.points.append(LedgerPoint(len(self.points), spins[-1], balances[-1],
+                                       ledger.balance, len(ledger.settled)))
+        if stake:
+            self.stakes.append(stake)
+
+    def mismatches(self) -> list[LedgerPoint]:
+        return [p for p in self.points if not p.agrees]
+
+    def largest_stake_cents(self) -> int:
+        return self.table.ledger.largest_stake
+
+    def engine_largest_stake(self):
+        return max(self.stakes, default=0)

@@ -1,0 +1,118 @@
+"""The table's own account of the player's money, in whole cents.
+
+It knows only the chips it actually received: a chip is taken from the
+player's balance when it lands on a spot, every chip on the table is settled
+by the rules of roulette when the number is known, and the table is cleared.
+Chips the table refuses (betting closed, no chip selected, over the table's
+limit or the player's balance) are kept in `refused`, with the reason.
+"""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+
+from .wheel import EVEN_CHANCES, even_chance_wins
+
+STRAIGHT_UP_PAYS = 36  # 35 to 1 plus the stake
+EVEN_MONEY_PAYS = 2  # 1 to 1 plus the stake
+
+
+def number_spot(number: int) -> str:
+    return f"number {number}"
+
+
+def half_back(cents: int) -> int:
+    """Half of an even-money stake returned on zero (la partage), in whole
+    cents; half a cent is rounded to the even cent, as round() does."""
+    half, odd = divmod(cents, 2)
+    return half + 1 if odd and half % 2 == 1 else half
+
+
+@dataclass
+class Refusal:
+    spin: int
+    spot: str
+    cents: int
+    reason: str
+
+
+@dataclass
+class SettledSpin:
+    spin: int
+    number: int
+    staked: int  # cents
+    paid: int  # cents, stakes of winning bets included
+    balance: int  # cents, after the payout
+    bets: dict = field(default_factory=dict)
+
+
+class Ledger:
+    """Balance and bets of one player at one table, in cents."""
+
+    def __init__(self, balance_cents: int, spot_limit, la_partage: bool) -> None:
+        self.balance = balance_cents
+        self.on_table: dict[str, int] = {}
+        self.settled: list[SettledSpin] = []
+        self.refused: list[Refusal] = []
+        self.largest_stake = 0
+        self._spot_limit = spot_limit  # spot name -> maximum cents
+        self._la_partage = la_partage
+
+    def staked(self) -> int:
+        return sum(self.on_table.values())
+
+    def place(self, spin: int, spot: str, cents: int) -> bool:
+        """Take one chip of `cents` from the balance onto `spot`."""
+        if cents > self.balance:
+            return self._refuse(spin, spot, cents, "more than the balance")
+        if self.on_table.get(spot, 0) + cents > self._spot_limit(spot):
+            return self._refuse(spin, spot, cents, "over the table limit")
+        self.balance -= cents
+        self.on_table[spot] = self.on_table.get(spot, 0) + cents
+        return True
+
+    def double(self, spin: int) -> bool:
+        """Double every bet on the table, or none of them."""
+        extra = self.staked()
+        if extra > self.balance:
+            return self._refuse(spin, "double", extra, "more than the balance")
+        for spot, cents in self.on_table.items():
+            if 2 * cents > self._spot_limit(spot):
+                return self._refuse(spin, "double", extra, f"{spot} over the table limit")
+        self.balance -= extra
+        for spot in self.on_table:
+            self.on_table[spot] *= 2
+        return True
+
+    def refuse(self, spin: int, spot: str, cents: int, reason: str) -> bool:
+        return self._refuse(spin, spot, cents, reason)
+
+    def settle(self, spin: int, number: int) -> SettledSpin | None:
+        """Pay the bets of `spin` for `number` and clear the table; None when
+        nothing was staked."""
+        if not self.on_table:
+            return None
+        staked = self.staked()
+        paid = sum(self.payout(spot, cents, number) for spot, cents in self.on_table.items())
+        self.balance += paid
+        self.largest_stake = max(self.largest_stake, staked)
+        record = SettledSpin(spin, number, staked, paid, self.balance, dict(self.on_table))
+        self.settled.append(record)
+        self.on_table = {}
+        return record
+
+    def payout(self, spot: str, cents: int, number: int) -> int:
+        """What one bet pays back on `number`, its stake included."""
+        if spot in EVEN_CHANCES:
+            if even_chance_wins(spot, number):
+                return EVEN_MONEY_PAYS * cents
+            if number == 0 and self._la_partage:
+                return half_back(cents)
+            return 0
+        if spot == number_spot(number):
+            return STRAIGHT_UP_PAYS * cents
+        return 0
+
+    def _refuse(self, spin: int, spot: str, cents: int, reason: str) -> bool:
+        self.refused.append(Refusal(spin, spot, cents, reason))
+        return False

@@ -1,0 +1,167 @@
+"""One simulated roulette table: the wheel, its betting windows on a clock,
+the chip the player holds, the limits and the ledger.
+
+Spin k opens for bets at `ready_at + k * period`, stays open `window`
+seconds, then the ball runs for `spin_time` seconds; its number is drawn and
+its bets are settled when the next window opens. The table catches up with
+its clock before every question, so however the player polls, the numbers
+come in the order the seed gives them.
+"""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+
+from .chips import CHIPS, ChipSet
+from .ledger import Ledger, number_spot
+from .money import to_cents
+from .wheel import EVEN_CHANCES, Wheel
+
+# Position of each bet kind in the list of maximum stakes.
+_STEP = 1e-3  # seconds
+
+LIMIT_KINDS = ("straight_up", "split", "street", "corner", "double_street",
+               "dozen_or_column", "even_chance")
+
+
+@dataclass(frozen=True)
+class Timing:
+    window: float = 20.0  # seconds open for bets
+    spin_time: float = 15.0  # seconds from "no more bets" to the number
+    ready_after: float = 5.0  # seconds before the table first opens
+    look: float = 0.1  # seconds a look at the screen takes (is_light)
+
+    @property
+    def period(self) -> float:
+        return self.window + self.spin_time
+
+
+@dataclass(frozen=True)
+class TableSpec:
+    name: str
+    max_bets: tuple  # seven maximum stakes, in LIMIT_KINDS order
+    la_partage: bool
+    base_units: tuple = (0.1, 0.2, 0.5, 1, 2, 5)
+    chips: tuple = CHIPS
+    double_control: bool = True
+
+    def __post_init__(self) -> None:
+        if len(self.max_bets) != len(LIMIT_KINDS):
+            raise ValueError("max_bets needs one maximum per bet kind")
+
+
+@dataclass
+class Table:
+    spec: TableSpec
+    clock: object
+    balance_cents: int
+    seed: object = None
+    timing: Timing = field(default_factory=Timing)
+
+    def __post_init__(self) -> None:
+        self.wheel = Wheel(self.seed)
+        self.chips = ChipSet(self.spec.chips)
+        self.ledger = Ledger(self.balance_cents, self._spot_limit, self.spec.la_partage)
+        self.ready_at = self.clock.time() + self.timing.ready_after
+        self.results: list[int] = []  # numbers of the spins that closed, in order
+        self.selected = None  # cents of the chip in the player's hand
+        self.doubles = 0
+
+    # -- the clock ---------------------------------------------------------
+    def current_spin(self) -> int:
+        """Index of the spin whose window is open or last opened (-1 before the
+        first), after settling every spin whose number is due."""
+        self._catch_up()
+        return self._spin_at(self.clock.time())
+
+    def is_ready(self) -> bool:
+        return self.clock.time() >= self.ready_at
+
+    def is_open(self) -> bool:
+        spin = self.current_spin()
+        return spin >= 0 and self.clock.time() < self._opens(spin) + self.timing.window
+
+    def wait_until_open(self) -> None:
+        # Sleeping to the computed instant can land a hair short of it in
+        # floating point, hence the loop and the smallest step.
+        while not self.is_open():
+            gap = self._opens(self.current_spin() + 1) - self.clock.time()
+            self.clock.sleep(max(gap, _STEP))
+
+    def wait_until_closed(self) -> None:
+        """Wait until a window has closed: before the first one opens, that is
+        the end of the first one, so a number always follows."""
+        if self.current_spin() < 0:
+            self.wait_until_open()
+        while self.is_open():
+            gap = self._opens(self.current_spin()) + self.timing.window - self.clock.time()
+            self.clock.sleep(max(gap, _STEP))
+
+    def last_result(self):
+        self._catch_up()
+        return self.results[-1] if self.results else None
+
+    # -- chips -------------------------------------------------------------
+    def select_chip(self, chip) -> None:
+        cents = self.chips.cents_of(chip)
+        if cents is None:
+            raise ValueError(f"table {self.spec.name!r} has no chip of {chip!r}")
+        self.selected = cents
+
+    def place(self, spot: str) -> bool:
+        spin = self.current_spin()
+        if self.selected is None:
+            return self.ledger.refuse(spin, spot, 0, "no chip selected")
+        if not self.is_open():
+            return self.ledger.refuse(spin, spot, self.selected, "betting closed")
+        return self.ledger.place(spin, spot, self.selected)
+
+    def place_number(self, number) -> bool:
+        if not (isinstance(number, int) and 0 <= number <= 36):
+            return self.ledger.refuse(self.current_spin(), repr(number), 0, "no such number")
+        return self.place(number_spot(number))
+
+    def double(self) -> bool:
+        spin = self.current_spin()
+        if not self.is_open():
+            return self.ledger.refuse(spin, "double", self.ledger.staked(), "betting closed")
+        self.doubles += 1
+        return self.ledger.double(spin)
+
+    # -- limits and plans --------------------------------------------------
+    def max_bets(self) -> list:
+        return list(self.spec.max_bets)
+
+    def placement_plan(self, count, total):
+        """(bets, doubles) covering `count` numbers with `total` together by one
+        chip each and the double control, or "Old way"."""
+        if not self.spec.double_control or self.ledger.on_table or count <= 0:
+            return "Old way"
+        cents = to_cents(total)
+        if cents % count:
+            return "Old way"
+        plan = self.chips.double_plan(cents // count, count)
+        return "Old way" if plan is None else plan
+
+    def _spot_limit(self, spot: str) -> int:
+        kind = "even_chance" if spot in EVEN_CHANCES else "straight_up"
+        return to_cents(self.spec.max_bets[LIMIT_KINDS.index(kind)])
+
+    # -- settling ----------------------------------------------------------
+    def _opens(self, spin: int) -> float:
+        return self.ready_at + spin * self.timing.period
+
+    def _spin_at(self, now: float) -> int:
+        if now < self.ready_at:
+            return -1
+        return int((now - self.ready_at) // self.timing.period)
+
+    def _catch_up(self) -> None:
+        """Draw and settle every spin whose number is due by now: spin k's
+        number comes when window k + 1 opens."""
+        due = self._spin_at(self.clock.time())  # spins 0 .. due-1 have closed
+        while len(self.results) < due:
+            spin = len(self.results)
+            number = self.wheel.spin()
+            self.results.append(number)
+            self.ledger.settle(spin, number)

@@ -1,0 +1,37 @@
+"""Fixtures for the simulated table: a host session on a virtual clock, and
+Sorvane bound to the stand-in host modules."""
+
+import pytest
+
+from table_fixtures import corvello, live_graph
+
+from sorvane_table import hostcore
+from sorvane_table.clock import VirtualClock
+from sorvane_table.hostcore import HostSession
+
+
+@pytest.fixture
+def clock():
+    return VirtualClock(start=1_000_000.0)
+
+
+@pytest.fixture
+def make_session(clock):
+    """make(balance_cents=..., seed=..., **HostSession fields): a host session on a
+    fresh table, activated for the stand-in modules."""
+    def make(balance_cents=10_000, seed=1, records=None, **kwargs):
+        session = HostSession(clock, balance_cents, records, seed, **kwargs)
+        hostcore.activate(session)
+        return session
+
+    yield make
+    hostcore.activate(None)
+
+
+@pytest.fixture
+def table_host(monkeypatch):
+    """Sorvane bound to the stand-in host modules instead of the recording fake."""
+    import Sorvane
+    monkeypatch.setattr(Sorvane, "Corvello", corvello)
+    monkeypatch.setattr(Sorvane, "Live_Graph", live_graph)
+    return Sorvane

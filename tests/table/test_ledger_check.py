@@ -1,0 +1,82 @@
+"""The engine's balance, as its live statistics draw it, against the table's
+own ledger of the chips it received and paid, after every settled spin of
+many seeded live runs.
+
+They must agree to the cent, with one exception that no table paying whole
+cents can avoid: on zero at a la partage table the engine books half of the
+even-money stake as a float and rounds the payout as a whole, so half a cent
+(an odd-cent even-money stake) goes up or down by floating-point noise. There
+the two may part by one cent per such spin, and nowhere else.
+"""
+
+import pytest
+
+from sorvane_table.clock import VirtualClock
+from sorvane_table.money import is_cents, to_cents
+from sorvane_table.runner import RunParams, play_once
+
+SEEDS = range(12)
+
+CASES = [
+    # base unit, progression, table, balance, goal, loss limit
+    (0.07, [1.5], "Talvori Simulator", 100, 10, 50),
+    (0.07, [1.5], "European Roulette", 100, 10, 50),
+    (0.3, [1.5], "Talvori Simulator", 1000, 30, 1000),
+    (0.1, [2.5], "French Roulette", 100, 10, 80),
+    (0.07, [37, 2], "Talvori Simulator", 500, 5, 500),
+    (0.13, [1.5, 1.3], "European Roulette", 200, 20, 150),
+    (0.1, [2], "Talvori Simulator", 100, 10, 50),
+    (1, [2.5], "French Roulette", 1000, 50, 1000),
+]
+
+
+def half_cent_spins(settled, la_partage):
+    """Settled spins where the la partage refund is half an odd cent."""
+    return sum(1 for s in settled if la_partage and s.number == 0
+               and any(c % 2 for spot, c in s.bets.items() if not spot.startswith("number")))
+
+
+def check_run(result, session):
+    ledger = session.table.ledger
+    la_partage = session.table.spec.la_partage
+    assert result.refused == [], "the table refused chips the engine paid for"
+    assert result.points == result.bets + 2  # graph start, one per bet, the end
+    drift, prev_settled, parted = 0, 0, 0
+    for point in session.points:
+        assert is_cents(point.engine), f"engine balance {point.engine!r} is not whole cents"
+        new = ledger.settled[prev_settled:point.settled]
+        assert len(new) <= 1, "more than one spin settled between two bets"
+        now = to_cents(point.engine) - point.table_cents
+        allowed = half_cent_spins(new, la_partage)
+        assert abs(now - drift) <= allowed, (
+            f"spin {point.spin}: engine {point.engine!r}, table {point.table_cents} cents, "
+            f"after {new}")
+        parted += now != drift
+        drift, prev_settled = now, point.settled
+    assert prev_settled == len(ledger.settled) == result.spins
+    return parted, half_cent_spins(ledger.settled, la_partage)
+
+
+@pytest.mark.parametrize("double_control", [True, False], ids=["double", "no-double"])
+@pytest.mark.parametrize("base_unit, progression, table, balance, goal, loss", CASES)
+def test_engine_balance_equals_the_table_ledger(table_host, base_unit, progression, table,
+                                                balance, goal, loss, double_control):
+    params = RunParams(base_unit, balance, goal, loss, progression, table=table,
+                       double_control=double_control)
+    clock = VirtualClock(start=0.0)
+    settled = 0
+    for seed in SEEDS:
+        result, session = play_once(table_host, params, clock, seed, f"seed-{seed}")
+        check_run(result, session)
+        settled += result.spins
+    assert settled > len(SEEDS)  # the runs did play
+
+
+def test_runs_without_half_cents_agree_exactly_also_with_the_double_control(table_host):
+    params = RunParams(0.1, 100, 10, 50, [2])  # every even-money stake is 1.8 times 2^k
+    doubles = 0
+    for seed in SEEDS:
+        result, session = play_once(table_host, params, VirtualClock(0.0), seed, "x")
+        assert result.mismatches == [] and result.ledger_agrees
+        doubles += session.table.doubles
+    assert doubles > 0  # stakes of 0.4, 0.8, ... per number went on by doubling

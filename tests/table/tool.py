@@ -1,0 +1,26 @@
+"""Running the table tool as a user types it: a child interpreter in a folder
+of its own."""
+
+import os
+import subprocess
+import sys
+
+from table_fixtures import ROOT
+
+
+def tool_env():
+    env = dict(os.environ)
+    env["PYTHONPATH"] = str(ROOT)
+    env.pop("COLUMNS", None)
+    return env
+
+
+def tool(*args, cwd, timeout=120):
+    return subprocess.run([sys.executable, "-m", "sorvane_table", *args], cwd=cwd,
+                          env=tool_env(), capture_output=True, text=True, timeout=timeout)
+
+
+def tool_process(*args, cwd):
+    return subprocess.Popen([sys.executable, "-m", "sorvane_table", *args], cwd=cwd,
+                            env=tool_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True)
