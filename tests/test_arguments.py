@@ -92,6 +92,6 @@ def test_one_argument_functions(name, param):
 def test_keyword_names_given_as_str_subclass():
     class Name(str):
         pass
-    with pytest.raises(NotImplementedError):
-        Sorvane.Sorvane_Simulator(1, 2, 3, **{Name("max_loss"): 4})
+    # A goal of 0 is reached before any draw.
+    assert Sorvane.Sorvane_Simulator(1, 100, 0, **{Name("max_loss"): 100}) == "yes"
     assert inspect.isbuiltin(Sorvane.Sorvane_Simulator)
