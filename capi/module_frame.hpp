@@ -39,6 +39,44 @@ Ref global(PyObject* module, const char* name);
 // the module namespace holds.
 Ref builtin(const char* name);
 
+// The method-table entry of a public function of ours (METH_FASTCALL with
+// keywords; `F` binds its own arguments through `entry`).
+template <auto F>
+PyMethodDef fastcall_function(const char* name, const char* doc = nullptr) {
+    return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(F)),
+            METH_FASTCALL | METH_KEYWORDS, doc};
+}
+
+// The module definition for `frame`: no docstring, no per-module state, an
+// empty methods table, and the create and exec slots of the frame.
+template <ModuleFrame& frame>
+PyModuleDef* module_definition() {
+    using Create = PyObject* (*)(PyObject*, PyModuleDef*);
+    using Exec = int (*)(PyObject*);
+    static const Create create = [](PyObject* spec, PyModuleDef*) {
+        return frame_create(frame, spec);
+    };
+    static const Exec exec = [](PyObject* module) { return frame_exec(frame, module); };
+    static PyModuleDef_Slot slots[] = {
+        {Py_mod_create, reinterpret_cast<void*>(create)},
+        {Py_mod_exec, reinterpret_cast<void*>(exec)},
+        {0, nullptr},
+    };
+    static PyMethodDef no_methods[] = {{nullptr, nullptr, 0, nullptr}};
+    static PyModuleDef definition = {
+        .m_base = PyModuleDef_HEAD_INIT,
+        .m_name = frame.name,
+        .m_doc = nullptr,
+        .m_size = 0,
+        .m_methods = no_methods,
+        .m_slots = slots,
+        .m_traverse = nullptr,
+        .m_clear = nullptr,
+        .m_free = nullptr,
+    };
+    return &definition;
+}
+
 // The body of a public function: binds the arguments, then runs `impl` with
 // the module and the bound arguments; an exception leaving `impl` gains the
 // traceback entry `qualname`.

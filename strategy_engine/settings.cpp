@@ -3,6 +3,7 @@
 #include "capi/call.hpp"
 #include "capi/module_frame.hpp"
 #include "capi/values.hpp"
+#include "capi/with_file.hpp"
 #include "functions.hpp"
 
 namespace sorvane {
@@ -19,29 +20,6 @@ const char process_sorvane_data_doc[] =
     "field is missing, the progression is [2.0].\n";
 
 namespace {
-
-// Calls `close` on a file after `f` ran, keeping an error of `f` as the one to
-// report (with the close error chained to it, as a `with` block does).
-template <class F>
-capi::Ref with_file(PyObject* file, F&& f) {
-    capi::Ref result;
-    try {
-        result = f();
-    } catch (const capi::PyError&) {
-        PyObject* error = PyErr_GetRaisedException();
-        capi::Ref closed = capi::Ref::steal(PyObject_CallMethod(file, "close", nullptr));
-        if (!closed) {
-            PyObject* close_error = PyErr_GetRaisedException();
-            PyException_SetContext(close_error, error);
-            PyErr_SetRaisedException(close_error);
-        } else {
-            PyErr_SetRaisedException(error);
-        }
-        throw;
-    }
-    capi::call_method(file, "close");
-    return result;
-}
 
 // Whether a set exception is of the Exception family; clears it if so.
 bool absorb_ordinary_exception() {
@@ -108,7 +86,7 @@ capi::Ref read_settings(PyObject* module, PyObject* file_path) {
     if (capi::compare(size.get(), zero.get(), Py_EQ)) return capi::none();
     capi::Ref open = capi::builtin("open");
     capi::Ref file = capi::call(open.get(), file_path, capi::str("r"));
-    return with_file(file.get(), [&] {
+    return capi::with_file(file.get(), [&] {
         capi::Ref json = capi::global(module, "json");
         return capi::call_method(json.get(), "load", file);
     });

@@ -7,23 +7,16 @@
 
 namespace {
 
-constexpr int kFastcall = METH_FASTCALL | METH_KEYWORDS;
-
-template <auto F>
-PyCFunction as_cfunction() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(F));
-}
+using capi::fastcall_function;
 
 PyMethodDef functions[] = {
-    {"add_code_after_line", as_cfunction<plenvik::add_code_after_line>(), kFastcall, nullptr},
-    {"add_code_after_two_lines", as_cfunction<plenvik::add_code_after_two_lines>(), kFastcall,
-     nullptr},
-    {"add_code_after_three_lines", as_cfunction<plenvik::add_code_after_three_lines>(), kFastcall,
-     nullptr},
-    {"delete_blocks_from_html_file", as_cfunction<plenvik::delete_blocks_from_html_file>(),
-     kFastcall, plenvik::delete_blocks_from_html_file_doc},
-    {"delete_blocks_from_js_file", as_cfunction<plenvik::delete_blocks_from_js_file>(), kFastcall,
-     plenvik::delete_blocks_from_js_file_doc},
+    fastcall_function<plenvik::add_code_after_line>("add_code_after_line"),
+    fastcall_function<plenvik::add_code_after_two_lines>("add_code_after_two_lines"),
+    fastcall_function<plenvik::add_code_after_three_lines>("add_code_after_three_lines"),
+    fastcall_function<plenvik::delete_blocks_from_html_file>(
+        "delete_blocks_from_html_file", plenvik::delete_blocks_from_html_file_doc),
+    fastcall_function<plenvik::delete_blocks_from_js_file>(
+        "delete_blocks_from_js_file", plenvik::delete_blocks_from_js_file_doc),
 };
 
 void bind_namespace(PyObject* module) {
@@ -35,29 +28,6 @@ void bind_namespace(PyObject* module) {
 
 capi::ModuleFrame frame{"Plenvik", bind_namespace};
 
-PyObject* create(PyObject* spec, PyModuleDef*) { return capi::frame_create(frame, spec); }
-int exec(PyObject* module) { return capi::frame_exec(frame, module); }
-
-PyModuleDef_Slot slots[] = {
-    {Py_mod_create, reinterpret_cast<void*>(create)},
-    {Py_mod_exec, reinterpret_cast<void*>(exec)},
-    {0, nullptr},
-};
-
-PyMethodDef no_methods[] = {{nullptr, nullptr, 0, nullptr}};
-
-PyModuleDef definition = {
-    .m_base = PyModuleDef_HEAD_INIT,
-    .m_name = "Plenvik",
-    .m_doc = nullptr,
-    .m_size = 0,
-    .m_methods = no_methods,
-    .m_slots = slots,
-    .m_traverse = nullptr,
-    .m_clear = nullptr,
-    .m_free = nullptr,
-};
-
 }  // namespace
 
-PyMODINIT_FUNC PyInit_Plenvik() { return PyModuleDef_Init(&definition); }
+PyMODINIT_FUNC PyInit_Plenvik() { return PyModuleDef_Init(capi::module_definition<frame>()); }

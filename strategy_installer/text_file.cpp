@@ -3,6 +3,7 @@
 #include "capi/call.hpp"
 #include "capi/module_frame.hpp"
 #include "capi/values.hpp"
+#include "capi/with_file.hpp"
 
 namespace plenvik {
 
@@ -10,36 +11,6 @@ namespace {
 
 capi::Ref import(const char* name) {
     return capi::check(PyImport_ImportModuleLevel(name, nullptr, nullptr, nullptr, 0));
-}
-
-// Closes `file` while an exception is set, as a `with` block does on its way
-// out: a failing close replaces the error and carries it as its context.
-void close_after_error(PyObject* file) noexcept {
-    PyObject* error = PyErr_GetRaisedException();
-    PyObject* closed = PyObject_CallMethod(file, "close", nullptr);
-    if (closed != nullptr) {
-        Py_DECREF(closed);
-        PyErr_SetRaisedException(error);
-        return;
-    }
-    PyObject* close_error = PyErr_GetRaisedException();
-    PyException_SetContext(close_error, error);
-    PyErr_SetRaisedException(close_error);
-}
-
-// Runs `use` on an open file and closes the file afterwards, whether or not
-// `use` raised.
-template <class Use>
-capi::Ref with_file(PyObject* file, Use&& use) {
-    capi::Ref result;
-    try {
-        result = use();
-    } catch (const capi::PyError&) {
-        close_after_error(file);
-        throw;
-    }
-    capi::call_method(file, "close");
-    return result;
 }
 
 // Runs a clean-up step on an error path: whatever it does, the exception that
@@ -64,14 +35,14 @@ capi::Ref open_file(PyObject* path, const char* mode) {
 // we may not write or a path that is not a file, and changes nothing.
 void check_writable(PyObject* path) {
     capi::Ref file = open_file(path, "r+b");
-    with_file(file.get(), [] { return capi::none(); });
+    capi::with_file(file.get(), [] { return capi::none(); });
 }
 
 // Writes `lines` into `temp` as open(temp, "w").writelines(lines) does, gives
 // it the permission bits of `target`, and moves it over `target`.
 void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* lines) {
     capi::Ref file = open_file(temp, "w");
-    with_file(file.get(), [&] { return capi::call_method(file.get(), "writelines", lines); });
+    capi::with_file(file.get(), [&] { return capi::call_method(file.get(), "writelines", lines); });
     capi::Ref shutil = import("shutil");
     capi::call_method(shutil.get(), "copymode", target, temp);
     capi::call_method(os, "replace", temp, target);
@@ -81,13 +52,13 @@ void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* li
 
 capi::Ref read_lines(PyObject* path) {
     capi::Ref file = open_file(path, "r");
-    capi::Ref lines = with_file(file.get(), [&] { return capi::call_method(file.get(), "readlines"); });
+    capi::Ref lines = capi::with_file(file.get(), [&] { return capi::call_method(file.get(), "readlines"); });
     return capi::check(PySequence_List(lines.get()));
 }
 
 capi::Ref read_text(PyObject* path) {
     capi::Ref file = open_file(path, "r");
-    return with_file(file.get(), [&] { return capi::call_method(file.get(), "read"); });
+    return capi::with_file(file.get(), [&] { return capi::call_method(file.get(), "read"); });
 }
 
 void replace_lines(PyObject* path, PyObject* lines) {
