@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace sorvane {
 
@@ -58,6 +59,14 @@ public:
         if (cursor_ == count_) refill();
         return pockets_[cursor_++];
     }
+
+    // The draws available without more generator work (at least one), for a
+    // caller that takes them in a tight loop; take(n) marks n of them used.
+    std::span<const std::uint8_t> ready() noexcept {
+        if (cursor_ == count_) refill();
+        return {pockets_.data() + cursor_, static_cast<std::size_t>(count_ - cursor_)};
+    }
+    void take(std::size_t n) noexcept { cursor_ += static_cast<int>(n); }
 
     // The generator's state after the draws taken so far.
     MtState state() const noexcept {

@@ -1,6 +1,5 @@
 #include "sim_native.hpp"
 
-#include <bit>
 #include <type_traits>
 
 namespace sorvane {
@@ -17,14 +16,6 @@ std::optional<Num> exact_number(PyObject* o) {
         return std::nullopt;
     }
     return Num::integer(v);
-}
-
-template <class B>
-B select(bool pick_first, B first, B second) noexcept {
-    using Bits = std::conditional_t<std::is_same_v<B, double>, std::uint64_t, B>;
-    const Bits mask = Bits{0} - static_cast<Bits>(pick_first);
-    return std::bit_cast<B>(static_cast<Bits>((std::bit_cast<Bits>(first) & mask) |
-                                              (std::bit_cast<Bits>(second) & ~mask)));
 }
 
 // The values of one pass at multiplier `fib`, in Python's operation order.
@@ -78,6 +69,8 @@ std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
         t.floor.push_back(int_threshold_ge(pass->floor));
         t.stake.push_back(pass->stake.i);
         t.payout.push_back(pass->payout.i);
+        t.addend.insert(t.addend.end(), {0, pass->payout.i});
+        d.addend.insert(d.addend.end(), {-0.0, pass->payout.as_double()});
         d.floor.push_back(double_threshold(pass->floor));
         d.stake.push_back(pass->stake.as_double());
         d.payout.push_back(pass->payout.as_double());
@@ -103,55 +96,60 @@ std::optional<bool> NativePlan::stops_before_draw(const RunState& s) const noexc
     return int_mode_ ? answer(ints_, s.balance.i) : answer(doubles_, s.balance.d);
 }
 
+// Plays passes on the draws at hand; nothing when they run out first.
+// Calls nothing, so that the balance stays in a register.
+template <class B>
+std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance, std::size_t& k,
+                                         std::int64_t& left, bool& played,
+                                         const std::uint8_t*& next,
+                                         const std::uint8_t* end) noexcept {
+    const std::size_t size = t.floor.size();
+    for (;;) {
+        if (k >= size) return Outcome::handoff;
+        if (!(balance >= t.floor[k] && balance < t.target))
+            return balance >= t.yes_from ? Outcome::yes : Outcome::no;
+        B lost;
+        if constexpr (std::is_same_v<B, std::int64_t>) {
+            B won;
+            if (__builtin_sub_overflow(balance, t.stake[k], &lost) || !int_in_range(lost) ||
+                __builtin_add_overflow(lost, t.payout[k], &won) || !int_in_range(won))
+                return Outcome::handoff;
+        } else {
+            lost = balance - t.stake[k];
+        }
+        if (left <= 0) return Outcome::checkpoint;
+        if (next == end) return std::nullopt;
+        --left;
+        const unsigned pocket = *next++;
+        played = true;
+        if (lost == balance) return Outcome::no;  // the stake cannot move the balance
+        // Win on 1 to 13: add the payout and start the progression again.
+        // No branch (a win is a coin toss for the predictor), and the balance
+        // waits for the draw only to pick what it adds: lost + addend equals
+        // `won` on a win and `lost` itself otherwise.
+        const bool win = pocket - 1U < 13U;
+        balance = lost + t.addend[2 * k + win];
+        k = (k + 1) & (std::size_t{0} - static_cast<std::size_t>(!win));
+    }
+}
+
 template <class B>
 Outcome NativePlan::loop(const Table<B>& t, B& balance, RunState& s, PocketStream& draws,
                          std::int64_t& budget) noexcept {
-    const std::size_t size = t.floor.size();
     std::size_t k = s.index;
     bool played = s.played;
     std::int64_t left = budget;
-    Outcome outcome;
-    for (;;) {
-        if (k >= size) {
-            outcome = Outcome::handoff;
-            break;
-        }
-        if (!(balance >= t.floor[k] && balance < t.target)) {
-            outcome = balance >= t.yes_from ? Outcome::yes : Outcome::no;
-            break;
-        }
-        B lost, won;
-        if constexpr (std::is_same_v<B, std::int64_t>) {
-            if (__builtin_sub_overflow(balance, t.stake[k], &lost) || !int_in_range(lost) ||
-                __builtin_add_overflow(lost, t.payout[k], &won) || !int_in_range(won)) {
-                outcome = Outcome::handoff;
-                break;
-            }
-        } else {
-            lost = balance - t.stake[k];
-            won = lost + t.payout[k];
-        }
-        if (left <= 0) {
-            outcome = Outcome::checkpoint;
-            break;
-        }
-        --left;
-        const unsigned pocket = draws.next();
-        played = true;
-        if (lost == balance) {  // the stake cannot move the balance: no end in sight
-            outcome = Outcome::no;
-            break;
-        }
-        // Win on 1 to 13: add the payout and start the progression again.
-        // Selected without a branch: a win is a coin toss for the predictor.
-        const bool win = pocket - 1U < 13U;
-        balance = select(win, won, lost);
-        k = (k + 1) & (std::size_t{0} - static_cast<std::size_t>(!win));
+    std::optional<Outcome> outcome;
+    while (!outcome) {
+        const auto ready = draws.ready();
+        const std::uint8_t* next = ready.data();
+        outcome = block(t, balance, k, left, played, next, ready.data() + ready.size());
+        draws.take(static_cast<std::size_t>(next - ready.data()));
     }
     s.index = k;
     s.played = played;
     budget = left;
-    return outcome;
+    return *outcome;
 }
 
 Outcome NativePlan::run(RunState& s, PocketStream& draws, std::int64_t& budget) const noexcept {

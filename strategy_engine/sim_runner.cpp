@@ -8,9 +8,15 @@ namespace sorvane {
 
 namespace {
 
-// Draws between two points where signals and other threads are served:
-// about a millisecond of native drawing.
+// Draws between two points where signals are served: about a millisecond
+// of native drawing.
 constexpr std::int64_t kDrawsPerPause = std::int64_t{1} << 17;
+
+// Every so many pauses the interpreter lock is offered to other threads. A
+// waiting thread asks for the lock only after holding out for the switch
+// interval (5 ms by default); offering it more often than that would only
+// wake it to find the lock taken again.
+constexpr unsigned kPausesPerSwitch = 16;
 
 capi::Ref python_balance(const Num& balance) {
     return balance.is_int ? capi::integer(balance.i) : capi::floating(balance.d);
@@ -62,8 +68,10 @@ bool Runner::acquire() {
 
 void Runner::pause() {
     release();
-    Py_BEGIN_ALLOW_THREADS
-    Py_END_ALLOW_THREADS
+    if (++pauses_ % kPausesPerSwitch == 0) {
+        Py_BEGIN_ALLOW_THREADS
+        Py_END_ALLOW_THREADS
+    }
     capi::check_status(PyErr_CheckSignals());
     budget_ = kDrawsPerPause;
 }

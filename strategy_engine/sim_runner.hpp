@@ -5,10 +5,11 @@
 //
 // While runs are played natively the generator's state lives in a native
 // Mersenne Twister and nothing else can run Python code. The state is written
-// back before any point where Python code can run: every few milliseconds of
-// drawing (where signals are handled and other threads get the interpreter,
-// so Ctrl-C ends a long call quickly and finds the state consistent with the
-// draws made), before a hand-over, and when the caller releases the runner.
+// back before any point where Python code can run: every millisecond or so of
+// drawing (where signals are handled, so that Ctrl-C ends a long call quickly
+// and finds the state consistent with the draws made, and now and then other
+// threads get the interpreter), before a hand-over, and when the caller
+// releases the runner.
 #pragma once
 
 #include "mt19937.hpp"
@@ -44,6 +45,7 @@ private:
     capi::Ref generator_;  // set while its state is held in stream_
     PocketStream stream_;
     std::int64_t budget_;
+    unsigned pauses_ = 0;
 };
 
 // Runs `f` with the runner released on every way out.

@@ -55,7 +55,8 @@ long count_yes(PyObject* module, const SimArgs& args) {
             PyObject* f = PyDict_GetItemWithError(PyModule_GetDict(module), name.get());
             if (f == nullptr && PyErr_Occurred()) throw capi::PyError{};
             if (f != nullptr && is_own_simulator(f, module)) {
-                yes += runner.play();
+                // The call the name stands for, without binding its arguments again.
+                yes += capi::traced("Sorvane.Sorvane_Simulator", [&] { return runner.play(); });
                 continue;
             }
             runner.release();

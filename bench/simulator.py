@@ -1,0 +1,153 @@
+"""Benchmark of the simulator: the extension module against the plain-Python
+oracle and against the floor, a C++ loop that makes only the same draws.
+
+Run by `./dev bench`. Every case starts from the same seeded generator state;
+each measurement is the best of several repetitions, all in this process.
+"""
+
+import ctypes
+import os
+import pathlib
+import random
+import resource
+import subprocess
+import sys
+import time
+import tracemalloc
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parent
+BUILD = pathlib.Path(os.environ.get("SORVANE_BUILD_DIR", ROOT / "build-3.12"))
+sys.path.insert(0, str(BUILD / "strategy_engine"))
+sys.path.insert(0, str(ROOT / "tests"))
+sys.path.insert(0, str(HERE))
+
+from fakes.host import Host  # noqa: E402
+
+_host = Host()
+sys.modules.setdefault("Corvello", _host.corvello)
+sys.modules.setdefault("Live_Graph", _host.live_graph)
+
+import Sorvane  # noqa: E402
+import oracle  # noqa: E402
+
+SEEDS = (1, 2, 3)
+BASE_UNITS = [0.1, 0.2, 0.5, 1, 2, 5, 10, 25]
+
+
+def build_floor():
+    """Compiles floor.cpp into a shared library next to the module build."""
+    out = BUILD / "bench" / "libsimfloor.so"
+    out.parent.mkdir(parents=True, exist_ok=True)
+    src = HERE / "floor.cpp"
+    header = ROOT / "strategy_engine" / "mt19937.hpp"
+    if not out.exists() or out.stat().st_mtime < max(src.stat().st_mtime, header.stat().st_mtime):
+        subprocess.run(["g++", "-O3", "-std=c++20", "-shared", "-fPIC", f"-I{ROOT}", str(src),
+                        "-o", str(out)], check=True)
+    lib = ctypes.CDLL(str(out))
+    for name in ("floor_textbook", "floor_sifted"):
+        f = getattr(lib, name)
+        f.restype = ctypes.c_uint64
+        f.argtypes = [ctypes.POINTER(ctypes.c_uint32), ctypes.POINTER(ctypes.c_int), ctypes.c_uint64]
+    return lib
+
+
+class Counting:
+    """The random module, counting the draws."""
+
+    def __init__(self):
+        self.draws = 0
+
+    def randint(self, a, b):
+        self.draws += 1
+        return random.randint(a, b)
+
+
+def cases():
+    host = Host()
+    host.answer_with("get_base_units", lambda *a: list(BASE_UNITS))
+    optimal_args = ("casino", "table", "EUR", 1000, 500, 1000, "u")
+    return [
+        ("Percentage(0.1, 100, 50, 100)", "Sorvane_Percentage", (0.1, 100, 50, 100, "u", True), None),
+        ("Percentage(1, 1000, 500, 1000)", "Sorvane_Percentage", (1, 1000, 500, 1000, "u", True), None),
+        ("Optimal_Base_Unit(8 units, 1000, 500, 1000)", "Sorvane_Optimal_Base_Unit", optimal_args,
+         host.corvello),
+    ]
+
+
+def best_time(run, seed, repeat):
+    best = float("inf")
+    for _ in range(repeat):
+        random.seed(seed)
+        t = time.perf_counter()
+        result = run()
+        best = min(best, time.perf_counter() - t)
+    return best, result
+
+
+def floor_time(function, seed, draws, repeat):
+    random.seed(seed)
+    state = random.getstate()[1]
+    best = float("inf")
+    for _ in range(repeat):
+        words = (ctypes.c_uint32 * 624)(*state[:624])
+        index = ctypes.c_int(state[624])
+        t = time.perf_counter()
+        function(words, ctypes.byref(index), draws)
+        best = min(best, time.perf_counter() - t)
+    return best, (*words, index.value)
+
+
+def main():
+    lib = build_floor()
+    out = open(os.devnull, "w")
+    print(f"{'case':46} {'seed':>4} {'draws':>9} {'module':>10} {'oracle':>10} {'floor':>10}"
+          f" {'oracle/module':>13} {'module/floor':>12}")
+    worst_speedup, worst_floor_ratio = float("inf"), 0.0
+    for label, name, args, corvello in cases():
+        if corvello is not None:
+            Sorvane.Corvello = corvello
+        for seed in SEEDS:
+            counter = Counting()
+            stdout, sys.stdout = sys.stdout, out
+            try:
+                random.seed(seed)
+                counted = getattr(oracle.Namespace(counter, corvello), name)(*args)
+                draws = counter.draws
+                module_t, mine = best_time(lambda: getattr(Sorvane, name)(*args), seed, 7)
+                module_state = random.getstate()[1]
+                oracle_t, theirs = best_time(
+                    lambda: getattr(oracle.Namespace(random, corvello), name)(*args), seed, 1)
+                oracle_state = random.getstate()[1]
+            finally:
+                sys.stdout = stdout
+            text_t, text_state = floor_time(lib.floor_textbook, seed, draws, 7)
+            sift_t, sift_state = floor_time(lib.floor_sifted, seed, draws, 7)
+            assert mine == theirs == counted, (label, seed, mine, theirs, counted)
+            assert module_state == oracle_state == tuple(text_state) == tuple(sift_state), label
+            floor_t = min(text_t, sift_t)
+            worst_speedup = min(worst_speedup, oracle_t / module_t)
+            worst_floor_ratio = max(worst_floor_ratio, module_t / floor_t)
+            print(f"{label:46} {seed:>4} {draws:>9} {module_t * 1e3:>8.2f}ms {oracle_t * 1e3:>8.1f}ms"
+                  f" {floor_t * 1e3:>8.2f}ms {oracle_t / module_t:>12.0f}x {module_t / floor_t:>11.2f}x"
+                  f"   (textbook floor {text_t * 1e3:.2f}ms)")
+    print(f"worst oracle/module: {worst_speedup:.0f}x (target >= 50x); "
+          f"worst module/floor: {worst_floor_ratio:.2f}x (target <= 2x)")
+    memory()
+
+
+def memory():
+    """Peak memory: the process high-water mark, and what Python objects a
+    run of 10 estimates holds at most (flat however many runs are made)."""
+    tracemalloc.start()
+    for _ in range(10):
+        Sorvane.Sorvane_Percentage(1, 1000, 500, 1000, "u", True)
+    _, peak = tracemalloc.get_traced_memory()
+    tracemalloc.stop()
+    rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    print(f"peak traced Python memory over 10 percentages: {peak / 1024:.1f} KiB; "
+          f"process peak RSS: {rss / 1024:.1f} MiB")
+
+
+if __name__ == "__main__":
+    main()

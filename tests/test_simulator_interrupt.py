@@ -1,0 +1,131 @@
+"""A long estimate ends quickly on Ctrl-C and leaves the shared generator in
+a state that the draws it made explain."""
+
+import _thread
+import random
+import signal
+import threading
+import time
+
+import pytest
+
+import Sorvane
+
+LONG = (0.01, 100000, 50000, 100000, "u", True)  # minutes of drawing if left alone
+ACCEPTED_TOP_BYTE = 148  # randint(0, 36) keeps a word whose top six bits are < 37
+
+
+def draws_between(start, end, max_twists=200_000):
+    """The number of randint(0, 36) draws that take `start` to `end`, or
+    None when `end` is not such a state."""
+    words0, i0 = start[1][:624], start[1][624]
+    words_end, i_end = end[1][:624], end[1][624]
+    if words_end == words0 and i_end >= i0:
+        used = i_end - i0
+    else:
+        walker = random.Random()
+        walker.setstate(start)
+        used = 624 - i0
+        walker.getrandbits(32 * used)
+        for _ in range(max_twists):
+            walker.getrandbits(32 * 624)
+            if walker.getstate()[1][:624] == words_end:
+                used += i_end
+                break
+            used += 624
+        else:
+            return None
+    replay = random.Random()
+    replay.setstate(start)
+    tops = replay.getrandbits(32 * used).to_bytes(4 * used, "little")[3::4] if used else b""
+    if used and tops[-1] >= ACCEPTED_TOP_BYTE:
+        return None  # the state lies inside a draw
+    accepted = bytes(1 if b < ACCEPTED_TOP_BYTE else 0 for b in range(256))
+    return tops.translate(accepted).count(1)
+
+
+def interrupt_by_timer(delay, fired):
+    def handler(signum, frame):
+        fired.append(time.perf_counter())
+        raise KeyboardInterrupt
+    previous = signal.signal(signal.SIGALRM, handler)
+    signal.setitimer(signal.ITIMER_REAL, delay)
+    return lambda: signal.signal(signal.SIGALRM, previous)
+
+
+def interrupt_from_thread(delay, fired):
+    def fire():
+        fired.append(time.perf_counter())
+        _thread.interrupt_main()
+    timer = threading.Timer(delay, fire)
+    timer.start()
+    return timer.join
+
+
+@pytest.mark.parametrize("interrupt", [interrupt_by_timer, interrupt_from_thread])
+@pytest.mark.parametrize("args", [LONG, (1, 10**7, 10**7, 10**7, "u", True)])
+def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt, args):
+    random.seed(77)
+    start = random.getstate()
+    fired = []
+    begin = time.perf_counter()
+    cleanup = interrupt(0.05, fired)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            Sorvane.Sorvane_Percentage(*args)
+        ended = time.perf_counter()
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        cleanup()
+    assert fired, "the interrupt never arrived"
+    assert ended - max(fired[0], begin + 0.05) < 0.1
+    made = draws_between(start, random.getstate())
+    assert made is not None and made > 0
+
+
+def test_ctrl_c_in_the_python_object_path(monkeypatch):
+    from fractions import Fraction
+    random.seed(5)
+    start = random.getstate()
+    fired = []
+    cleanup = interrupt_by_timer(0.05, fired)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            Sorvane.Sorvane_Percentage(Fraction(1, 100), 100000, 50000, 100000, "u", True)
+        ended = time.perf_counter()
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        cleanup()
+    assert ended - fired[0] < 0.1
+    assert draws_between(start, random.getstate()) is not None
+
+
+def test_a_handler_that_replaces_random_mid_run_takes_effect(monkeypatch):
+    """A signal handler runs between draws, as it would in Python: the draws
+    after it come from what it bound, within the run under way."""
+    calls = []
+
+    class Stop(Exception):
+        pass
+
+    class Fixed:
+        def randint(self, a, b):
+            calls.append((a, b))
+            raise Stop
+
+    def handler(signum, frame):
+        Sorvane.random = Fixed()
+
+    monkeypatch.setattr(Sorvane, "random", random)
+    previous = signal.signal(signal.SIGALRM, handler)
+    random.seed(6)
+    start = random.getstate()
+    signal.setitimer(signal.ITIMER_REAL, 0.05)
+    try:
+        with pytest.raises(Stop):
+            Sorvane.Sorvane_Percentage(*LONG)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert calls == [(0, 36)]
+    assert draws_between(start, random.getstate()) > 0
