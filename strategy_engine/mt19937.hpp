@@ -57,7 +57,7 @@ public:
 
     unsigned next() noexcept {
         if (cursor_ == count_) refill();
-        return pockets_[cursor_++];
+        return pockets_[static_cast<std::size_t>(cursor_++)];
     }
 
     // The draws available without more generator work (at least one), for a
@@ -71,7 +71,7 @@ public:
     // The generator's state after the draws taken so far.
     MtState state() const noexcept {
         MtState s = mt_;
-        s.index = cursor_ > 0 ? ends_[cursor_ - 1] : base_;
+        s.index = cursor_ > 0 ? ends_[static_cast<std::size_t>(cursor_ - 1)] : base_;
         return s;
     }
 
