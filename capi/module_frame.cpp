@@ -1,5 +1,6 @@
 #include "module_frame.hpp"
 
+#include "call.hpp"
 #include "values.hpp"
 
 #include <string>
@@ -94,8 +95,12 @@ int frame_exec(ModuleFrame& frame, PyObject* module) noexcept {
     return 0;
 }
 
+Ref import_module(const char* name) {
+    return check(PyImport_ImportModuleLevel(name, nullptr, nullptr, nullptr, 0));
+}
+
 void import_and_bind(PyObject* module, const char* name) {
-    Ref imported = check(PyImport_ImportModuleLevel(name, nullptr, nullptr, nullptr, 0));
+    Ref imported = import_module(name);
     check_status(PyModule_AddObjectRef(module, name, imported.get()));
 }
 
@@ -110,7 +115,7 @@ Ref global(PyObject* module, const char* name) {
     PyObject* found = PyDict_GetItemWithError(PyModule_GetDict(module), key.get());
     if (found != nullptr) return Ref::borrow(found);
     if (PyErr_Occurred()) throw PyError{};
-    Ref builtins = check(PyImport_ImportModuleLevel("builtins", nullptr, nullptr, nullptr, 0));
+    Ref builtins = import_module("builtins");
     found = PyDict_GetItemWithError(PyModule_GetDict(builtins.get()), key.get());
     if (found != nullptr) return Ref::borrow(found);
     if (PyErr_Occurred()) throw PyError{};
@@ -119,8 +124,10 @@ Ref global(PyObject* module, const char* name) {
 }
 
 Ref builtin(const char* name) {
-    Ref builtins = check(PyImport_ImportModuleLevel("builtins", nullptr, nullptr, nullptr, 0));
+    Ref builtins = import_module("builtins");
     return getattr(builtins.get(), name);
 }
+
+void print(PyObject* text) { call(builtin("print").get(), text); }
 
 }  // namespace capi

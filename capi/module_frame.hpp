@@ -25,6 +25,9 @@ struct ModuleFrame {
 PyObject* frame_create(ModuleFrame& frame, PyObject* spec) noexcept;
 int frame_exec(ModuleFrame& frame, PyObject* module) noexcept;
 
+// `import name` (absolute): the module, a new reference.
+Ref import_module(const char* name);
+
 // Imports `name` absolutely and binds it on the module under the same name.
 void import_and_bind(PyObject* module, const char* name);
 
@@ -38,6 +41,9 @@ Ref global(PyObject* module, const char* name);
 // One of the interpreter's own built-ins (open, print, round, ...), whatever
 // the module namespace holds.
 Ref builtin(const char* name);
+
+// `print(text)` through the interpreter's own print.
+void print(PyObject* text);
 
 // The method-table entry of a public function of ours (METH_FASTCALL with
 // keywords; `F` binds its own arguments through `entry`).

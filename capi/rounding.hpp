@@ -3,6 +3,7 @@
 #pragma once
 
 #include "call.hpp"
+#include "module_frame.hpp"
 #include "ref.hpp"
 
 #include <charconv>
@@ -22,8 +23,6 @@ inline double round2(double x) noexcept {
     std::from_chars(text, written.ptr, result);
     return result;
 }
-
-Ref builtin(const char* name);  // module_frame.hpp
 
 // round(x, 2) on any Python object: exact floats natively, exact ints
 // unchanged (round leaves an int as it is), the rest by the built-in round.

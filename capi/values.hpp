@@ -15,7 +15,6 @@ inline Ref floating(double v) { return check(PyFloat_FromDouble(v)); }
 inline Ref boolean(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
 inline Ref none() { return Ref::borrow(Py_None); }
 inline Ref new_list() { return check(PyList_New(0)); }
-inline Ref new_dict() { return check(PyDict_New()); }
 
 inline Ref getattr(PyObject* o, const char* name) { return check(PyObject_GetAttrString(o, name)); }
 inline void setattr(PyObject* o, const char* name, PyObject* v) {
@@ -31,8 +30,5 @@ inline bool compare(PyObject* a, PyObject* b, int op) {
 }
 
 inline void append(PyObject* list, PyObject* item) { check_status(PyList_Append(list, item)); }
-
-// `obj.__class__ is type` style exactness tests.
-inline bool is_exact_str(PyObject* o) noexcept { return PyUnicode_CheckExact(o); }
 
 }  // namespace capi

@@ -25,12 +25,6 @@ constexpr double retry_pause = 0.1;
 constexpr double after_closed_betting = 0.2;
 constexpr long between_messages = 7;
 
-capi::Ref import(const char* name) {
-    return capi::check(PyImport_ImportModuleLevel(name, nullptr, nullptr, nullptr, 0));
-}
-
-void pause(const RunContext& ctx, double seconds) { sleep(ctx, capi::floating(seconds).get()); }
-
 bool table_says(const RunContext& ctx, const char* question) {
     capi::Ref answer = host(ctx, question, ctx.casino, ctx.table);
     return capi::truth(answer.get());
@@ -62,7 +56,7 @@ capi::Ref progression_from_file(PyObject* module, const RunContext& ctx) {
     capi::Ref emptied = capi::call(open.get(), file_path, capi::str("w"));
     capi::call_method(emptied.get(), "close");
     while (data.get() == Py_None) {
-        pause(ctx, retry_pause);
+        sleep(ctx, retry_pause);
         data = read();
     }
     capi::Ref process = capi::global(module, "process_sorvane_data");
@@ -84,7 +78,7 @@ capi::Ref floats_of(PyObject* progression) {
         }
         return out;
     } catch (const capi::PyError&) {
-        if (!py::absorb_ordinary_exception()) throw;
+        if (!capi::absorb_ordinary_exception()) throw;
         return capi::check(Py_BuildValue("[d]", 2.0));
     }
 }
@@ -111,8 +105,8 @@ void set_up(Run& run, PyObject* module, const Args& a) {
     ctx.initial_balance = capi::Ref::borrow(a[initial_balance]);
     run.base_unit = capi::Ref::borrow(a[base_unit]);
     run.to_addr = capi::Ref::borrow(a[to_addr]);
-    ctx.time = import("time");
-    run.datetime = capi::getattr(import("datetime").get(), "datetime");
+    ctx.time = capi::import_module("time");
+    run.datetime = capi::getattr(capi::import_module("datetime").get(), "datetime");
     ctx.MAX_INDEX = max_index();
     capi::Ref progression = capi::Ref::borrow(a[number]);
     if (py::test(progression.get(), capi::integer(0).get(), Py_EQ))
@@ -132,20 +126,16 @@ void set_up(Run& run, PyObject* module, const Args& a) {
 // Waits while the host reports the table as not ready; mutes it and speaks
 // the message once if it had to wait at all.
 void light_wait(const RunContext& ctx) {
-    bool mute_called = false;
-    bool message_told = false;
+    bool waited = false;
     while (table_says(ctx, "is_light")) {
-        if (!mute_called) {
+        if (!waited) {
             host(ctx, "mute", ctx.casino, ctx.table);
-            mute_called = true;
-        }
-        if (!message_told) {
             host(ctx, "speak_message");
             sleep(ctx, capi::integer(between_messages).get());
             host(ctx, "speak_message");
-            message_told = true;
+            waited = true;
         }
-        pause(ctx, retry_pause);
+        sleep(ctx, retry_pause);
     }
 }
 
@@ -167,7 +157,7 @@ void start_graph(Run& run, PyObject* live_stats) {
 // The winning number, when betting has closed and the host has it.
 capi::Ref result_if_available(const RunContext& ctx) {
     if (!table_says(ctx, "bet_time_closed")) return {};
-    pause(ctx, after_closed_betting);
+    sleep(ctx, after_closed_betting);
     if (!table_says(ctx, "can_I_bet")) return {};
     capi::Ref answer = host(ctx, "result_check", ctx.casino, ctx.table, capi::integer(1));
     return normalize_result(answer.get());
@@ -193,13 +183,7 @@ bool stops_before_betting(const Run& run, const StakePlan& plan) {
 
 void place_bet(Run& run, const StakePlan& plan, const BetDecision& bet) {
     RunContext& ctx = run.ctx;
-    capi::append(run.spins.get(), capi::integer(run.spin - 1).get());
-    capi::append(run.balances.get(), ctx.balance.get());
-    if (run.live_stats) {
-        capi::call_method(run.live_graph.get(), "update_graph", run.label, run.spins,
-                          run.balances, plan.total_bet);
-        capi::call_method(run.live_graph.get(), "keep_alive");
-    }
+    add_graph_point(run, plan.total_bet.get());
     capi::Ref zero = capi::integer(0);
     if (plan.K > 0 && py::test(plan.total_num.get(), zero.get(), Py_GT))
         place_numbers_optimized(ctx, plan.total_num.get(), bet.numbers.get());
@@ -222,12 +206,9 @@ bool play_spin(Run& run) {
         place_bet(run, plan, bet);
         placed_bet = true;
     }
-    if (!table_says(ctx, "bet_time_closed")) return true;
-    pause(ctx, after_closed_betting);
-    if (!table_says(ctx, "can_I_bet")) return true;
+    capi::Ref r = result_if_available(ctx);
+    if (!r) return true;
     ++run.spin;
-    capi::Ref answer = host(ctx, "result_check", ctx.casino, ctx.table, capi::integer(1));
-    capi::Ref r = normalize_result(answer.get());
     if (placed_bet) advance(ctx, run.progression, settle(ctx, plan, r.get(), bet));
     remember(run, std::move(r));
     return true;
@@ -250,6 +231,15 @@ capi::Ref live_run(PyObject* module, const Args& a) {
 }
 
 }  // namespace
+
+void add_graph_point(Run& run, PyObject* stake) {
+    capi::append(run.spins.get(), capi::integer(run.spin - 1).get());
+    capi::append(run.balances.get(), run.ctx.balance.get());
+    if (!run.live_stats) return;
+    capi::call_method(run.live_graph.get(), "update_graph", run.label, run.spins, run.balances,
+                      stake);
+    capi::call_method(run.live_graph.get(), "keep_alive");
+}
 
 bool reached_target(const Run& run, PyObject* balance) {
     capi::Ref target = py::add(run.ctx.initial_balance.get(), run.goal.get());

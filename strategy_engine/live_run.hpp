@@ -29,6 +29,10 @@ struct Run {
 // The size the result history is kept at.
 constexpr std::size_t recent_limit = 500;
 
+// Appends the spin and the balance to the curve and, with live statistics,
+// shows it with `stake` as the stake of the point.
+void add_graph_point(Run& run, PyObject* stake);
+
 // balance >= initial_balance + goal, and balance < initial_balance - max_loss.
 bool reached_target(const Run& run, PyObject* balance);
 bool below_floor(const Run& run, PyObject* balance);

@@ -10,8 +10,7 @@ namespace {
 // A value from a namespace dict without running Python code: borrowed, or
 // null (and no exception) when absent or when the lookup failed.
 PyObject* peek(PyObject* dict, const char* key) {
-    PyObject* value = PyDict_GetItemString(dict, key);  // never raises
-    return value;
+    return PyDict_GetItemString(dict, key);  // never raises
 }
 
 // A module from sys.modules, strong, or empty.

@@ -13,8 +13,6 @@ constexpr double after_click = 0.05;
 constexpr double before_double_stake_us = 0.5;
 constexpr double before_double = 0.2;
 
-void wait(const RunContext& ctx, double seconds) { sleep(ctx, capi::floating(seconds).get()); }
-
 void select_base_unit(const RunContext& ctx, PyObject* bu) {
     host(ctx, "click_at_base_unit", ctx.casino, ctx.table, ctx.currency, bu, ctx.balance,
          ctx.initial_balance, ctx.version);
@@ -29,7 +27,7 @@ void click_numbers(const RunContext& ctx, PyObject* numbers, PyObject* repeat) {
         const Py_ssize_t times = repeat ? py::repeat_count(repeat) : 1;
         for (Py_ssize_t k = 0; k < times; ++k) {
             host(ctx, "click_on_number", ctx.casino, ctx.table, nb);
-            wait(ctx, after_click);
+            sleep(ctx, after_click);
         }
     }
 }
@@ -63,7 +61,7 @@ void click_doubles(const RunContext& ctx, PyObject* count) {
     const Py_ssize_t times = py::repeat_count(count);
     for (Py_ssize_t k = 0; k < times; ++k) {
         const bool stake_us = py::equals_text(ctx.casino.get(), "Stake_us");
-        wait(ctx, stake_us ? before_double_stake_us : before_double);
+        sleep(ctx, stake_us ? before_double_stake_us : before_double);
         host(ctx, "click_at_double", ctx.casino, ctx.table, ctx.initial_balance, ctx.version);
     }
 }
@@ -125,7 +123,7 @@ void place_ec_oldway(const RunContext& ctx, PyObject* amount, Chance chance) {
             const Py_ssize_t times = py::repeat_count(cnt);
             for (Py_ssize_t k = 0; k < times; ++k) {
                 host(ctx, chance_click(chance), ctx.casino, ctx.table);
-                wait(ctx, after_click);
+                sleep(ctx, after_click);
             }
         });
     });

@@ -26,14 +26,6 @@ inline bool equals_text(PyObject* a, const char* text) {
     return test(a, s.get(), Py_EQ);
 }
 
-// Clears a set exception of the Exception family and says so; anything else
-// (KeyboardInterrupt, SystemExit) stays set and the caller rethrows.
-inline bool absorb_ordinary_exception() {
-    if (!PyErr_ExceptionMatches(PyExc_Exception)) return false;
-    PyErr_Clear();
-    return true;
-}
-
 // The repeat count of `range(n)`: an int (or an object with __index__).
 inline Py_ssize_t repeat_count(PyObject* n) {
     capi::Ref index = capi::check(PyNumber_Index(n));

@@ -50,13 +50,7 @@ void send_email(const Run& run, PyObject* outcome, PyObject* time_taken) {
 
 void report_end_of_run(Run& run) {
     const RunContext& ctx = run.ctx;
-    capi::append(run.spins.get(), capi::integer(run.spin - 1).get());
-    capi::append(run.balances.get(), ctx.balance.get());
-    if (run.live_stats) {
-        capi::call_method(run.live_graph.get(), "update_graph", run.label, run.spins,
-                          run.balances, capi::integer(0));
-        capi::call_method(run.live_graph.get(), "keep_alive");
-    }
+    add_graph_point(run, capi::integer(0).get());
     capi::Ref outcome = capi::str(outcome_of(run));
     capi::Ref time_taken = total_time(run);
     capi::Ref date = formatted_date(run);

@@ -35,4 +35,8 @@ inline void sleep(const RunContext& ctx, PyObject* seconds) {
     capi::call_method(ctx.time.get(), "sleep", seconds);
 }
 
+inline void sleep(const RunContext& ctx, double seconds) {
+    sleep(ctx, capi::floating(seconds).get());
+}
+
 }  // namespace sorvane

@@ -21,18 +21,11 @@ const char process_sorvane_data_doc[] =
 
 namespace {
 
-// Whether a set exception is of the Exception family; clears it if so.
-bool absorb_ordinary_exception() {
-    if (!PyErr_ExceptionMatches(PyExc_Exception)) return false;
-    PyErr_Clear();
-    return true;
-}
-
 // The field value itself when it is a list or tuple, else a one-element list.
 capi::Ref elements_of_value(PyObject* prog_raw) {
     capi::Ref value = capi::Ref::borrow(prog_raw);
     if (PyUnicode_Check(prog_raw)) {
-        capi::Ref ast = capi::check(PyImport_ImportModuleLevel("ast", nullptr, nullptr, nullptr, 0));
+        capi::Ref ast = capi::import_module("ast");
         value = capi::call_method(ast.get(), "literal_eval", prog_raw);
     }
     if (PyList_Check(value.get()) || PyTuple_Check(value.get()))
@@ -70,7 +63,7 @@ void keep_if_positive(PyObject* item, PyObject* out) {
     capi::Ref value = capi::Ref::steal(PyNumber_Float(item));
     if (value && PyFloat_AS_DOUBLE(value.get()) > 0.0 && PyList_Append(out, value.get()) == 0)
         return;
-    if (PyErr_Occurred() && !absorb_ordinary_exception()) throw capi::PyError{};
+    if (PyErr_Occurred() && !capi::absorb_ordinary_exception()) throw capi::PyError{};
 }
 
 const capi::Signature<1> read_signature{"read_data_from_file", {"file_path"}, false};
@@ -100,7 +93,7 @@ capi::Ref progression_from_settings(PyObject* data) {
     try {
         elements = elements_of_value(prog_raw.get());
     } catch (const capi::PyError&) {
-        if (!absorb_ordinary_exception()) throw;
+        if (!capi::absorb_ordinary_exception()) throw;
         elements = elements_of_text(prog_raw.get());
     }
     capi::Ref out = capi::new_list();

@@ -90,13 +90,7 @@ void Runner::release() {
 }
 
 void Runner::release_keeping_error() noexcept {
-    PyObject* error = PyErr_GetRaisedException();
-    try {
-        release();
-    } catch (...) {
-        PyErr_Clear();  // the first error is the one to report
-    }
-    PyErr_SetRaisedException(error);
+    capi::keeping_error([this] { release(); });
 }
 
 }  // namespace sorvane

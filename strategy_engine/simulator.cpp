@@ -5,6 +5,7 @@
 #include "capi/rounding.hpp"
 #include "capi/values.hpp"
 #include "functions.hpp"
+#include "python_ops.hpp"
 #include "sim_runner.hpp"
 
 namespace sorvane {
@@ -24,13 +25,7 @@ constexpr long kRepetition = 1000;
 
 capi::Ref answer(bool yes) { return capi::str(yes ? "yes" : "no"); }
 
-void print_line(const char* text) { capi::call(capi::builtin("print").get(), capi::str(text)); }
-
-// `a <op> b` reduced to its truth as an `if` does.
-bool test(PyObject* a, PyObject* b, int op) {
-    capi::Ref r = capi::check(PyObject_RichCompare(a, b, op));
-    return capi::truth(r.get());
-}
+void print_line(const char* text) { capi::print(capi::str(text).get()); }
 
 // The module's own Sorvane_Simulator, which Percentage may play directly.
 bool is_own_simulator(PyObject* f, PyObject* module) {
@@ -43,7 +38,7 @@ bool is_own_simulator(PyObject* f, PyObject* module) {
 bool call_simulator(PyObject* module, const SimArgs& a) {
     capi::Ref f = capi::global(module, "Sorvane_Simulator");
     capi::Ref result = capi::call(f.get(), a.base_unit, a.initial_balance, a.goal, a.max_loss);
-    return test(result.get(), capi::str("yes").get(), Py_EQ);
+    return py::test(result.get(), capi::str("yes").get(), Py_EQ);
 }
 
 long count_yes(PyObject* module, const SimArgs& args) {
@@ -78,8 +73,8 @@ capi::Ref percentage_impl(PyObject* module, const std::array<PyObject*, 6>& a) {
 
 // base_unit <= goal and base_unit <= initial_balance and base_unit <= max_loss
 bool admitted(PyObject* base_unit, const std::array<PyObject*, 7>& a) {
-    return test(base_unit, a[4], Py_LE) && test(base_unit, a[3], Py_LE) &&
-           test(base_unit, a[5], Py_LE);
+    return py::test(base_unit, a[4], Py_LE) && py::test(base_unit, a[3], Py_LE) &&
+           py::test(base_unit, a[5], Py_LE);
 }
 
 capi::Ref estimate(PyObject* module, PyObject* base_unit, const std::array<PyObject*, 7>& a) {

@@ -25,7 +25,7 @@ capi::Ref limit_ok(const RunContext& ctx, PyObject* stake, const char* kind) {
 bool listed(PyObject* names, PyObject* name) {
     const int found = PySequence_Contains(names, name);
     if (found >= 0) return found != 0;
-    if (!py::absorb_ordinary_exception()) throw capi::PyError{};
+    if (!capi::absorb_ordinary_exception()) throw capi::PyError{};
     return false;
 }
 
@@ -33,8 +33,7 @@ bool listed(PyObject* names, PyObject* name) {
 
 bool is_la_partage_table(const RunContext& ctx, PyObject* table_name) {
     return capi::traced("Sorvane.Sorvane_Strategy.is_la_partage_table", [&] {
-        if (table_name != Py_None && !PyUnicode_Check(table_name))
-        {
+        if (table_name != Py_None && !PyUnicode_Check(table_name)) {
             PyErr_Format(PyExc_TypeError, "table_name must be a str or None, not %s",
                          Py_TYPE(table_name)->tp_name);
             throw capi::PyError{};
@@ -54,7 +53,7 @@ capi::Ref normalize_result(PyObject* x) {
         if (PyLong_CheckExact(x)) return capi::Ref::borrow(x);
         capi::Ref converted = capi::Ref::steal(PyNumber_Long(x));
         if (converted) return converted;
-        if (!py::absorb_ordinary_exception()) throw capi::PyError{};
+        if (!capi::absorb_ordinary_exception()) throw capi::PyError{};
         return capi::integer(-1);
     });
 }

@@ -2,6 +2,7 @@
 // that opens the run's progression factor to the test suite, since a run
 // itself only ever asks it for int steps.
 #include "capi/binder.hpp"
+#include "capi/module_frame.hpp"
 #include "operations.hpp"
 
 namespace {
@@ -24,8 +25,7 @@ PyObject* cumulative_factor(PyObject* module, PyObject* const* args, Py_ssize_t 
 }
 
 PyMethodDef methods[] = {
-    {"cumulative_factor", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(cumulative_factor)),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    capi::fastcall_function<cumulative_factor>("cumulative_factor"),
     {nullptr, nullptr, 0, nullptr},
 };
 

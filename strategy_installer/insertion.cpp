@@ -52,18 +52,13 @@ void insert_at_anchor(const Placement& how, PyObject* lines, Py_ssize_t i, PyObj
     capi::append(out, code);
 }
 
-void print_line(PyObject* text) {
-    capi::Ref print = capi::builtin("print");
-    capi::call(print.get(), text);
-}
-
 // "Target line '" + target + "' not found in file. Code not added.", with
 // Python's `+`, so a non-string anchor fails as it would there.
 void report_not_found(PyObject* target) {
     capi::Ref head = capi::check(PyNumber_Add(capi::str("Target line '").get(), target));
     capi::Ref message =
         capi::check(PyNumber_Add(head.get(), capi::str("' not found in file. Code not added.").get()));
-    print_line(message.get());
+    capi::print(message.get());
 }
 
 void insert_code(const Placement& how, PyObject* path, PyObject* code, PyObject* target) {
@@ -90,7 +85,7 @@ void report_error() {
     capi::Ref error = capi::Ref::steal(PyErr_GetRaisedException());
     try {
         capi::Ref text = capi::check(PyObject_Str(error.get()));
-        print_line(capi::check(PyUnicode_Concat(capi::str("An error occurred: ").get(), text.get())).get());
+        capi::print(capi::check(PyUnicode_Concat(capi::str("An error occurred: ").get(), text.get())).get());
     } catch (const capi::PyError&) {
         PyObject* later = PyErr_GetRaisedException();
         PyException_SetContext(later, error.release());

@@ -68,8 +68,7 @@ bool already_installed(PyObject* path, PyObject* text) {
         capi::Ref content = read_text(path);
         return capi::check_status(PySequence_Contains(content.get(), text)) != 0;
     } catch (const capi::PyError&) {
-        if (!PyErr_ExceptionMatches(PyExc_Exception)) throw;
-        PyErr_Clear();
+        if (!capi::absorb_ordinary_exception()) throw;
         return false;
     }
 }

@@ -9,23 +9,6 @@ namespace plenvik {
 
 namespace {
 
-capi::Ref import(const char* name) {
-    return capi::check(PyImport_ImportModuleLevel(name, nullptr, nullptr, nullptr, 0));
-}
-
-// Runs a clean-up step on an error path: whatever it does, the exception that
-// was set before it is the one that stays set.
-template <class Step>
-void keeping_error(Step&& step) noexcept {
-    PyObject* error = PyErr_GetRaisedException();
-    try {
-        step();
-    } catch (...) {
-    }
-    PyErr_Clear();
-    PyErr_SetRaisedException(error);
-}
-
 capi::Ref open_file(PyObject* path, const char* mode) {
     capi::Ref open = capi::builtin("open");
     return capi::call(open.get(), path, capi::str(mode));
@@ -43,7 +26,7 @@ void check_writable(PyObject* path) {
 void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* lines) {
     capi::Ref file = open_file(temp, "w");
     capi::with_file(file.get(), [&] { return capi::call_method(file.get(), "writelines", lines); });
-    capi::Ref shutil = import("shutil");
+    capi::Ref shutil = capi::import_module("shutil");
     capi::call_method(shutil.get(), "copymode", target, temp);
     capi::call_method(os, "replace", temp, target);
 }
@@ -63,14 +46,14 @@ capi::Ref read_text(PyObject* path) {
 
 void replace_lines(PyObject* path, PyObject* lines) {
     check_writable(path);
-    capi::Ref os = import("os");
+    capi::Ref os = capi::import_module("os");
     capi::Ref os_path = capi::getattr(os.get(), "path");
     // The file a link points to is the one to replace, as writing through the
     // link would have changed it; the temporary file goes beside it so that
     // the move stays within one file system.
     capi::Ref target = capi::call_method(os_path.get(), "realpath", path);
     capi::Ref folder = capi::call_method(os_path.get(), "dirname", target);
-    capi::Ref tempfile = import("tempfile");
+    capi::Ref tempfile = capi::import_module("tempfile");
     capi::Ref made = capi::call_method(tempfile.get(), "mkstemp", Py_None, Py_None, folder);
     capi::Ref fd = capi::check(PySequence_GetItem(made.get(), 0));
     capi::Ref temp = capi::check(PySequence_GetItem(made.get(), 1));
@@ -78,7 +61,7 @@ void replace_lines(PyObject* path, PyObject* lines) {
         capi::call_method(os.get(), "close", fd);
         write_and_move(os.get(), temp.get(), target.get(), lines);
     } catch (const capi::PyError&) {
-        keeping_error([&] { capi::call_method(os.get(), "remove", temp); });
+        capi::keeping_error([&] { capi::call_method(os.get(), "remove", temp); });
         throw;
     }
 }
