@@ -2,6 +2,7 @@
 of its own."""
 
 import os
+import signal
 import subprocess
 import sys
 
@@ -20,7 +21,13 @@ def tool(*args, cwd, timeout=120):
                           env=tool_env(), capture_output=True, text=True, timeout=timeout)
 
 
+def _interruptible():
+    # A suite started in the background of a shell inherits an ignored SIGINT,
+    # and so would the tool; a user's Ctrl-C reaches it with the default one.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def tool_process(*args, cwd):
     return subprocess.Popen([sys.executable, "-m", "sorvane_table", *args], cwd=cwd,
                             env=tool_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True)
+                            text=True, preexec_fn=_interruptible)
