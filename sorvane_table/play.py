@@ -8,13 +8,11 @@ from pathlib import Path
 
 from . import engine, graph, stats
 from .clock import RealClock, VirtualClock
+from .exits import INTERRUPTED, LEDGER_MISMATCH
 from .money import from_cents, show
 from .progress import Progress
-from .records import Records
+from .records import Records, ensure_writable
 from .runner import RunParams, play_once
-
-LEDGER_MISMATCH = 3
-INTERRUPTED = 130
 
 
 def run_seed(seed: int, index: int) -> int:
@@ -34,11 +32,11 @@ def folders(args) -> tuple[Path, Path, Path]:
 
 
 def command(args, say=print) -> int:
+    sorvane = engine.load_sorvane()  # before any folder is made, in case it is missing
     params = params_from(args)
     out, data, outbox = folders(args)
     records = Records(data, outbox)
-    out.mkdir(parents=True, exist_ok=True)
-    sorvane = engine.load_sorvane()
+    ensure_writable(out, "output")
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(10**6)
     clock = RealClock() if args.real_time else VirtualClock()
     stamp = time.strftime("%Y%m%d-%H%M%S")

@@ -14,7 +14,7 @@ RUNS_HEADER = ["run", "date", "casino", "strategy", "base_unit", "initial_balanc
 
 
 class FolderError(Exception):
-    """A data or outbox folder that cannot be written to."""
+    """A folder the tool has to write to (output, data or outbox) but cannot."""
 
 
 def ensure_writable(folder: Path, what: str) -> Path:
