@@ -39,7 +39,6 @@ class RunResult:
     spins: int  # spins the table settled a bet on
     bets: int  # bets the engine drew on its balance curve
     largest_stake_cents: int
-    engine_largest_stake: object
     table_seconds: float
     wall_seconds: float
     points: int
@@ -83,7 +82,6 @@ def play_once(sorvane, params: RunParams, clock, seed, run_id: str, records=None
         run_id=run_id, seed=seed, outcome=record[7], engine_balance=record[6],
         table_cents=ledger.balance, spins=len(ledger.settled), bets=len(session.stakes),
         largest_stake_cents=ledger.largest_stake,
-        engine_largest_stake=session.engine_largest_stake(),
         table_seconds=clock.time() - started, wall_seconds=time.perf_counter() - wall,
         points=len(session.points), mismatches=session.mismatches(),
         refused=list(ledger.refused),
