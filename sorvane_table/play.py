@@ -9,6 +9,7 @@ from pathlib import Path
 from . import engine, graph, stats
 from .clock import RealClock, VirtualClock, format_time
 from .exits import INTERRUPTED, LEDGER_MISMATCH
+from .files import write_atomic
 from .money import from_cents, show
 from .progress import Progress
 from .records import Records, ensure_writable
@@ -154,4 +155,4 @@ def _summary_picture(path, results, params, lines) -> None:
         [from_cents(r.table_cents) for r in results],
         [from_cents(r.largest_stake_cents) for r in results], graph_marks(params),
         _describe(params))
-    graph.write_atomic(path, graph.html_page("Sorvane runs", svg, None, lines))
+    write_atomic(path, graph.html_page("Sorvane runs", svg, None, lines))

@@ -6,8 +6,11 @@ from __future__ import annotations
 import csv
 import email.message
 import email.utils
+import io
 import os
 from pathlib import Path
+
+from .files import write_atomic
 
 RUNS_HEADER = ["run", "date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                "balance", "outcome", "time"]
@@ -54,10 +57,11 @@ class Records:
             self._spins = list(values)
             return
         path = self.balances_dir / f"{self.run_id}.csv"
-        with open(path, "w", newline="") as out:
-            writer = csv.writer(out)
-            writer.writerow(["spin", "balance"])
-            writer.writerows(zip(self._spins, values))
+        text = io.StringIO(newline="")
+        writer = csv.writer(text)
+        writer.writerow(["spin", "balance"])
+        writer.writerows(zip(self._spins, values))
+        write_atomic(path, text.getvalue(), newline="")
         self._spins = None
         self.written["balances"] = path
 
@@ -89,5 +93,5 @@ class Records:
             f"Time: {total_time}",
         ]) + "\n")
         path = self.outbox_dir / f"{self.run_id}.eml"
-        path.write_bytes(bytes(msg))
+        write_atomic(path, bytes(msg))
         self.written["email"] = path
