@@ -11,12 +11,6 @@ balance unchanged (a base unit of 0, or one too small to move the balance)
 would repeat for ever, so it ends the simulated run as "no" at once.
 """
 
-import builtins
-
-print = builtins.print
-round = builtins.round
-max = builtins.max
-
 
 def simulator(ns, base_unit, initial_balance, goal, max_loss):
     balance = initial_balance

@@ -5,6 +5,7 @@ Run by `./dev bench`. Every case starts from the same seeded generator state;
 each measurement is the best of several repetitions, all in this process.
 """
 
+import contextlib
 import ctypes
 import os
 import pathlib
@@ -100,7 +101,16 @@ def floor_time(function, seed, draws, repeat):
 
 def main():
     lib = build_floor()
-    out = open(os.devnull, "w")
+    with open(os.devnull, "w") as devnull:
+        worst = compare(lib, devnull)
+    print(f"worst oracle/module: {worst[0]:.0f}x (target >= 50x); "
+          f"worst module/floor: {worst[1]:.2f}x (target <= 2x)")
+    memory()
+
+
+def compare(lib, devnull):
+    """Prints one line per case and seed; returns the worst oracle/module
+    and module/floor ratios. What the estimates print goes to `devnull`."""
     print(f"{'case':46} {'seed':>4} {'draws':>9} {'module':>10} {'oracle':>10} {'floor':>10}"
           f" {'oracle/module':>13} {'module/floor':>12}")
     worst_speedup, worst_floor_ratio = float("inf"), 0.0
@@ -109,8 +119,7 @@ def main():
             Sorvane.Corvello = corvello
         for seed in SEEDS:
             counter = Counting()
-            stdout, sys.stdout = sys.stdout, out
-            try:
+            with contextlib.redirect_stdout(devnull):
                 random.seed(seed)
                 counted = getattr(oracle.Namespace(counter, corvello), name)(*args)
                 draws = counter.draws
@@ -119,8 +128,6 @@ def main():
                 oracle_t, theirs = best_time(
                     lambda: getattr(oracle.Namespace(random, corvello), name)(*args), seed, 1)
                 oracle_state = random.getstate()[1]
-            finally:
-                sys.stdout = stdout
             text_t, text_state = floor_time(lib.floor_textbook, seed, draws, 7)
             sift_t, sift_state = floor_time(lib.floor_sifted, seed, draws, 7)
             assert mine == theirs == counted, (label, seed, mine, theirs, counted)
@@ -131,9 +138,7 @@ def main():
             print(f"{label:46} {seed:>4} {draws:>9} {module_t * 1e3:>8.2f}ms {oracle_t * 1e3:>8.1f}ms"
                   f" {floor_t * 1e3:>8.2f}ms {oracle_t / module_t:>12.0f}x {module_t / floor_t:>11.2f}x"
                   f"   (textbook floor {text_t * 1e3:.2f}ms)")
-    print(f"worst oracle/module: {worst_speedup:.0f}x (target >= 50x); "
-          f"worst module/floor: {worst_floor_ratio:.2f}x (target <= 2x)")
-    memory()
+    return worst_speedup, worst_floor_ratio
 
 
 def memory():

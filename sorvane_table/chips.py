@@ -27,10 +27,6 @@ class ChipSet:
         self._pairs = pairs
         self._by_cents = {cents: chip for cents, chip in pairs}
 
-    def values(self) -> list:
-        """The chip values, smallest first."""
-        return [chip for _, chip in reversed(self._pairs)]
-
     def cents_of(self, chip) -> int | None:
         """The chip's value in cents, or None when the table has no such chip."""
         try:

@@ -9,15 +9,12 @@ import traceback
 
 from . import casino, inputs
 from .engine import EngineMissing
+from .exits import BAD_INPUT, ENGINE_FAILED, INTERRUPTED
 from .install_ui import InstallError
 from .records import FolderError
 
-BAD_INPUT = 2
-ENGINE_FAILED = 4
-INTERRUPTED = 130
 
-
-def _amounts(p: argparse.ArgumentParser, loss: bool = True) -> None:
+def _amounts(p: argparse.ArgumentParser) -> None:
     p.add_argument("--base-unit", type=inputs.amount, default=0.1, metavar="AMOUNT",
                    help="stake of one unit (default 0.1)")
     p.add_argument("--balance", type=inputs.amount, default=100, metavar="AMOUNT",

@@ -44,6 +44,13 @@ class VirtualClock:
         self._now += seconds
 
 
+def format_time(seconds) -> str:
+    """A duration as the host writes it, e.g. 1h 02m 05s (whole seconds)."""
+    minutes, secs = divmod(int(seconds), 60)
+    hours, minutes = divmod(minutes, 60)
+    return f"{hours}h {minutes:02d}m {secs:02d}s"
+
+
 @contextlib.contextmanager
 def patched_time(clock):
     """Let `time.sleep` and `time.time` follow `clock` inside the block; a

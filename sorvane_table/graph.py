@@ -4,9 +4,7 @@ Written as SVG inside a self-contained HTML page (no scripts)."""
 
 from __future__ import annotations
 
-import os
 from html import escape
-from pathlib import Path
 
 from .svg import (Scale, document, fmt, line, nice_ticks, polyline, rect, text, x_axis,
                   y_axis)
@@ -142,11 +140,3 @@ def html_page(title: str, svg: str, refresh_seconds: int | None = None,
             "background:#fafafa}svg{background:white;box-shadow:0 1px 4px #0002}"
             "li{margin:2px 0}</style></head>\n<body>\n"
             f"{svg}{notes}\n</body></html>\n")
-
-
-def write_atomic(path: Path, content: str) -> None:
-    """Replace `path` in one step, so a browser reloading it never sees half."""
-    path = Path(path)
-    tmp = path.with_name(f".{path.name}.{os.getpid()}.tmp")
-    tmp.write_text(content, encoding="utf-8")
-    os.replace(tmp, path)

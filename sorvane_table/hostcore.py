@@ -34,7 +34,6 @@ def active():
 class LedgerPoint:
     """One point of the balance curve, as the engine drew it and as the
     table's ledger had it at that moment."""
-    index: int
     spin: int
     engine: object
     table_cents: int
@@ -78,16 +77,10 @@ class HostSession:
         if not balances:
             return
         ledger = self.table.ledger
-        self.points.append(LedgerPoint(len(self.points), spins[-1], balances[-1],
-                                       ledger.balance, len(ledger.settled)))
+        self.points.append(LedgerPoint(spins[-1], balances[-1], ledger.balance,
+                                       len(ledger.settled)))
         if stake:
             self.stakes.append(stake)
 
     def mismatches(self) -> list[LedgerPoint]:
         return [p for p in self.points if not p.agrees]
-
-    def largest_stake_cents(self) -> int:
-        return self.table.ledger.largest_stake
-
-    def engine_largest_stake(self):
-        return max(self.stakes, default=0)

@@ -64,9 +64,9 @@ class Ledger:
     def place(self, spin: int, spot: str, cents: int) -> bool:
         """Take one chip of `cents` from the balance onto `spot`."""
         if cents > self.balance:
-            return self._refuse(spin, spot, cents, "more than the balance")
+            return self.refuse(spin, spot, cents, "more than the balance")
         if self.on_table.get(spot, 0) + cents > self._spot_limit(spot):
-            return self._refuse(spin, spot, cents, "over the table limit")
+            return self.refuse(spin, spot, cents, "over the table limit")
         self.balance -= cents
         self.on_table[spot] = self.on_table.get(spot, 0) + cents
         return True
@@ -75,17 +75,14 @@ class Ledger:
         """Double every bet on the table, or none of them."""
         extra = self.staked()
         if extra > self.balance:
-            return self._refuse(spin, "double", extra, "more than the balance")
+            return self.refuse(spin, "double", extra, "more than the balance")
         for spot, cents in self.on_table.items():
             if 2 * cents > self._spot_limit(spot):
-                return self._refuse(spin, "double", extra, f"{spot} over the table limit")
+                return self.refuse(spin, "double", extra, f"{spot} over the table limit")
         self.balance -= extra
         for spot in self.on_table:
             self.on_table[spot] *= 2
         return True
-
-    def refuse(self, spin: int, spot: str, cents: int, reason: str) -> bool:
-        return self._refuse(spin, spot, cents, reason)
 
     def settle(self, spin: int, number: int) -> SettledSpin | None:
         """Pay the bets of `spin` for `number` and clear the table; None when
@@ -113,6 +110,7 @@ class Ledger:
             return STRAIGHT_UP_PAYS * cents
         return 0
 
-    def _refuse(self, spin: int, spot: str, cents: int, reason: str) -> bool:
+    def refuse(self, spin: int, spot: str, cents: int, reason: str) -> bool:
+        """Keep a chip the table would not take, with the reason; False."""
         self.refused.append(Refusal(spin, spot, cents, reason))
         return False

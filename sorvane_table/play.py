@@ -7,14 +7,13 @@ import time
 from pathlib import Path
 
 from . import engine, graph, stats
-from .clock import RealClock, VirtualClock
+from .clock import RealClock, VirtualClock, format_time
+from .exits import INTERRUPTED, LEDGER_MISMATCH
+from .files import write_atomic
 from .money import from_cents, show
 from .progress import Progress
-from .records import Records
-from .runner import RunParams, play_once
-
-LEDGER_MISMATCH = 3
-INTERRUPTED = 130
+from .records import Records, ensure_writable
+from .runner import RunParams, graph_marks, play_once
 
 
 def run_seed(seed: int, index: int) -> int:
@@ -34,11 +33,11 @@ def folders(args) -> tuple[Path, Path, Path]:
 
 
 def command(args, say=print) -> int:
+    sorvane = engine.load_sorvane()  # before any folder is made, in case it is missing
     params = params_from(args)
     out, data, outbox = folders(args)
     records = Records(data, outbox)
-    out.mkdir(parents=True, exist_ok=True)
-    sorvane = engine.load_sorvane()
+    ensure_writable(out, "output")
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(10**6)
     clock = RealClock() if args.real_time else VirtualClock()
     stamp = time.strftime("%Y%m%d-%H%M%S")
@@ -79,7 +78,7 @@ def _single_lines(result, params) -> list[str]:
         f"Spins:         {result.spins} settled bets",
         f"Final balance: {result.engine_balance} {cur} (table ledger {show(result.table_cents)})",
         f"Largest stake: {show(result.largest_stake_cents)} {cur}",
-        f"Time:          {_clock_time(result.table_seconds)} at the table, "
+        f"Time:          {format_time(result.table_seconds)} at the table, "
         f"{result.wall_seconds:.2f} s on this machine",
     ]
     return lines + _ledger_lines([result])
@@ -100,12 +99,6 @@ def _ledger_lines(results) -> list[str]:
         lines.append(f"  run {r.run_id} spin {x.spin}: {x.spot} {show(x.cents)} refused, "
                      f"{x.reason}")
     return lines
-
-
-def _clock_time(seconds: float) -> str:
-    minutes, secs = divmod(int(seconds), 60)
-    hours, minutes = divmod(minutes, 60)
-    return f"{hours}h {minutes:02d}m {secs:02d}s"
 
 
 def _many(sorvane, params, clock, seed, stamp, records, out, runs, say) -> int:
@@ -156,12 +149,10 @@ def _many_lines(results, params, wall) -> list[str]:
 
 
 def _summary_picture(path, results, params, lines) -> None:
-    balance = float(params.balance)
-    marks = {"start": balance, "goal": balance + float(params.goal),
-             "loss floor": balance - float(params.loss_limit)}
     svg = graph.summary_chart(
         f"Sorvane on {params.table}: {len(results)} runs",
         dict(stats.outcome_counts(results)),
         [from_cents(r.table_cents) for r in results],
-        [from_cents(r.largest_stake_cents) for r in results], marks, _describe(params))
-    graph.write_atomic(path, graph.html_page("Sorvane runs", svg, None, lines))
+        [from_cents(r.largest_stake_cents) for r in results], graph_marks(params),
+        _describe(params))
+    write_atomic(path, graph.html_page("Sorvane runs", svg, None, lines))

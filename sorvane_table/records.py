@@ -6,15 +6,18 @@ from __future__ import annotations
 import csv
 import email.message
 import email.utils
+import io
 import os
 from pathlib import Path
+
+from .files import write_atomic
 
 RUNS_HEADER = ["run", "date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                "balance", "outcome", "time"]
 
 
 class FolderError(Exception):
-    """A data or outbox folder that cannot be written to."""
+    """A folder the tool has to write to (output, data or outbox) but cannot."""
 
 
 def ensure_writable(folder: Path, what: str) -> Path:
@@ -54,10 +57,11 @@ class Records:
             self._spins = list(values)
             return
         path = self.balances_dir / f"{self.run_id}.csv"
-        with open(path, "w", newline="") as out:
-            writer = csv.writer(out)
-            writer.writerow(["spin", "balance"])
-            writer.writerows(zip(self._spins, values))
+        text = io.StringIO(newline="")
+        writer = csv.writer(text)
+        writer.writerow(["spin", "balance"])
+        writer.writerows(zip(self._spins, values))
+        write_atomic(path, text.getvalue(), newline="")
         self._spins = None
         self.written["balances"] = path
 
@@ -89,5 +93,5 @@ class Records:
             f"Time: {total_time}",
         ]) + "\n")
         path = self.outbox_dir / f"{self.run_id}.eml"
-        path.write_bytes(bytes(msg))
+        write_atomic(path, bytes(msg))
         self.written["email"] = path

@@ -39,7 +39,6 @@ class RunResult:
     spins: int  # spins the table settled a bet on
     bets: int  # bets the engine drew on its balance curve
     largest_stake_cents: int
-    engine_largest_stake: object
     table_seconds: float
     wall_seconds: float
     points: int
@@ -52,18 +51,23 @@ class RunResult:
         return not self.mismatches and not self.refused
 
 
-def play_once(sorvane, params: RunParams, clock, seed, run_id: str, records=None,
-              graph_path: Path | None = None, timing: Timing = Timing()):
-    """Play one live run with the engine module `sorvane` on a fresh table;
-    returns the RunResult and the host session it ran in."""
+def graph_marks(params: RunParams) -> dict:
+    """The balances a picture draws as lines: the start, the goal and the
+    loss floor, each to the cent."""
     balance_cents = to_cents(params.balance)
-    marks = {
+    return {
         "start": from_cents(balance_cents),
         "goal": from_cents(balance_cents + to_cents(params.goal)),
         "loss floor": from_cents(balance_cents - to_cents(params.loss_limit)),
     }
-    session = HostSession(clock, balance_cents, records, seed, params.table,
-                          params.double_control, timing, graph_path, marks)
+
+
+def play_once(sorvane, params: RunParams, clock, seed, run_id: str, records=None,
+              graph_path: Path | None = None, timing: Timing = Timing()):
+    """Play one live run with the engine module `sorvane` on a fresh table;
+    returns the RunResult and the host session it ran in."""
+    session = HostSession(clock, to_cents(params.balance), records, seed, params.table,
+                          params.double_control, timing, graph_path, graph_marks(params))
     if records is not None:
         records.begin_run(run_id)
     activate(session)
@@ -78,7 +82,6 @@ def play_once(sorvane, params: RunParams, clock, seed, run_id: str, records=None
         run_id=run_id, seed=seed, outcome=record[7], engine_balance=record[6],
         table_cents=ledger.balance, spins=len(ledger.settled), bets=len(session.stakes),
         largest_stake_cents=ledger.largest_stake,
-        engine_largest_stake=session.engine_largest_stake(),
         table_seconds=clock.time() - started, wall_seconds=time.perf_counter() - wall,
         points=len(session.points), mismatches=session.mismatches(),
         refused=list(ledger.refused),

@@ -73,12 +73,12 @@ def document(width: int, height: int, body: list[str]) -> str:
             f"<rect width='100%' height='100%' fill='white'/>\n" + "\n".join(body) + "\n</svg>\n")
 
 
-def y_axis(scale: Scale, ticks, left: float, right: float, label_fmt=fmt) -> list[str]:
+def y_axis(scale: Scale, ticks, left: float, right: float) -> list[str]:
     out = []
     for t in ticks:
         y = scale(t)
         out.append(line(left, y, right, y, stroke="#e4e4e4"))
-        out.append(text(left - 6, y + 4, label_fmt(t), size=11, anchor="end", fill="#555"))
+        out.append(text(left - 6, y + 4, fmt(t), size=11, anchor="end", fill="#555"))
     return out
 
 

@@ -17,9 +17,9 @@ from .ledger import Ledger, number_spot
 from .money import to_cents
 from .wheel import EVEN_CHANCES, Wheel
 
-# Position of each bet kind in the list of maximum stakes.
 _STEP = 1e-3  # seconds
 
+# Position of each bet kind in the list of maximum stakes.
 LIMIT_KINDS = ("straight_up", "split", "street", "corner", "double_street",
                "dozen_or_column", "even_chance")
 
@@ -61,6 +61,9 @@ class Table:
     def __post_init__(self) -> None:
         self.wheel = Wheel(self.seed)
         self.chips = ChipSet(self.spec.chips)
+        # Every chip placed is checked against a limit: convert them once.
+        self._limits = {kind: to_cents(most)
+                        for kind, most in zip(LIMIT_KINDS, self.spec.max_bets)}
         self.ledger = Ledger(self.balance_cents, self._spot_limit, self.spec.la_partage)
         self.ready_at = self.clock.time() + self.timing.ready_after
         self.results: list[int] = []  # numbers of the spins that closed, in order
@@ -78,7 +81,10 @@ class Table:
         return self.clock.time() >= self.ready_at
 
     def is_open(self) -> bool:
-        spin = self.current_spin()
+        return self._open_at(self.current_spin())
+
+    def _open_at(self, spin: int) -> bool:
+        """Whether `spin` (from current_spin) still takes bets now."""
         return spin >= 0 and self.clock.time() < self._opens(spin) + self.timing.window
 
     def wait_until_open(self) -> None:
@@ -112,7 +118,7 @@ class Table:
         spin = self.current_spin()
         if self.selected is None:
             return self.ledger.refuse(spin, spot, 0, "no chip selected")
-        if not self.is_open():
+        if not self._open_at(spin):
             return self.ledger.refuse(spin, spot, self.selected, "betting closed")
         return self.ledger.place(spin, spot, self.selected)
 
@@ -123,7 +129,7 @@ class Table:
 
     def double(self) -> bool:
         spin = self.current_spin()
-        if not self.is_open():
+        if not self._open_at(spin):
             return self.ledger.refuse(spin, "double", self.ledger.staked(), "betting closed")
         self.doubles += 1
         return self.ledger.double(spin)
@@ -144,8 +150,7 @@ class Table:
         return "Old way" if plan is None else plan
 
     def _spot_limit(self, spot: str) -> int:
-        kind = "even_chance" if spot in EVEN_CHANCES else "straight_up"
-        return to_cents(self.spec.max_bets[LIMIT_KINDS.index(kind)])
+        return self._limits["even_chance" if spot in EVEN_CHANCES else "straight_up"]
 
     # -- settling ----------------------------------------------------------
     def _opens(self, spin: int) -> float:

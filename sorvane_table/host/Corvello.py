@@ -8,6 +8,7 @@ True; `result_check` reads the number of the spin that closed last.
 """
 
 from sorvane_table import casino as _casino
+from sorvane_table.clock import format_time  # noqa: F401  (a host call)
 from sorvane_table.hostcore import active as _session
 from sorvane_table.money import to_cents as _cents
 
@@ -99,12 +100,6 @@ def click_on_second_half(casino, table):
 
 
 # -- reporting ------------------------------------------------------------
-def format_time(seconds):
-    minutes, secs = divmod(int(seconds), 60)
-    hours, minutes = divmod(minutes, 60)
-    return f"{hours}h {minutes:02d}m {secs:02d}s"
-
-
 def save_balance(values):
     records = _session().records
     if records is not None:

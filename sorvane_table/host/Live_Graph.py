@@ -9,6 +9,7 @@ while the run goes on; `run` writes the finished picture.
 import time as _time
 
 from sorvane_table import graph as _graph
+from sorvane_table.files import write_atomic as _write_atomic
 from sorvane_table.hostcore import active as _session
 
 WRITE_EVERY = 1.0  # seconds of real time between two writes at keep_alive
@@ -62,4 +63,4 @@ class LiveGraph:
         if path is None:
             return
         page = _graph.html_page(f"{self.title} - {self.label}", self.picture(), refresh, lines)
-        _graph.write_atomic(path, page)
+        _write_atomic(path, page)

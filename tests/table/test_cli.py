@@ -54,10 +54,14 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
     assert not (tmp_path / "table-data").exists()
 
 
-@pytest.mark.parametrize("folder, what", [("--data", "data"), ("--outbox", "outbox")])
-def test_an_unwritable_folder_is_reported(tmp_path, folder, what):
+@pytest.mark.parametrize("folder, what, others", [
+    ("--data", "data", []),
+    ("--outbox", "outbox", []),
+    ("--out", "output", ["--data", "data", "--outbox", "outbox"]),
+])
+def test_an_unwritable_folder_is_reported(tmp_path, folder, what, others):
     (tmp_path / "plain-file").write_text("")
-    done = tool("play", folder, str(tmp_path / "plain-file" / "sub"), cwd=tmp_path)
+    done = tool("play", folder, str(tmp_path / "plain-file" / "sub"), *others, cwd=tmp_path)
     assert done.returncode == 2
     assert f"cannot write to the {what} folder" in done.stderr
     assert "Traceback" not in done.stderr
