@@ -123,8 +123,25 @@ def test_play_runs_shows_the_spread_of_many_runs(tmp_path):
     assert "<svg" in (tmp_path / "many" / "runs.html").read_text()
 
 
-def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path):
-    proc = tool_process("play", "--runs", "100000", "--seed", "1", cwd=tmp_path)
+@pytest.fixture
+def start_tool():
+    """Starts the tool in the background; a child still running when its test
+    ends (a failed test) is killed rather than left behind."""
+    started = []
+
+    def start(*args, cwd):
+        started.append(tool_process(*args, cwd=cwd))
+        return started[-1]
+
+    yield start
+    for proc in started:
+        if proc.poll() is None:
+            proc.kill()
+            proc.communicate()
+
+
+def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool):
+    proc = start_tool("play", "--runs", "100000", "--seed", "1", cwd=tmp_path)
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
@@ -144,8 +161,8 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path):
     assert summary(stdout)["Outcomes"]
 
 
-def test_ctrl_c_stops_a_real_time_run_without_a_traceback(tmp_path):
-    proc = tool_process("play", "--real-time", cwd=tmp_path)
+def test_ctrl_c_stops_a_real_time_run_without_a_traceback(tmp_path, start_tool):
+    proc = start_tool("play", "--real-time", cwd=tmp_path)
     deadline = time.monotonic() + 30
     while not (tmp_path / "table-data" / "outbox").is_dir() and time.monotonic() < deadline:
         time.sleep(0.05)
