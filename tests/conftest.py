@@ -1,6 +1,7 @@
 """Puts the built modules on the path and a recording fake host in place of
 the host application's Corvello and Live_Graph modules."""
 
+import datetime
 import os
 import pathlib
 import sys
@@ -31,6 +32,24 @@ def host(monkeypatch):
     monkeypatch.setattr(Sorvane, "Corvello", fake.corvello)
     monkeypatch.setattr(Sorvane, "Live_Graph", fake.live_graph)
     return fake
+
+
+@pytest.fixture
+def clock(host, monkeypatch):
+    """The host's fake clock in place of time.sleep and time.time: nothing
+    waits, and the waits and readings are recorded among the host calls."""
+    return host.install_clock(monkeypatch)
+
+
+@pytest.fixture
+def fixed_date(monkeypatch):
+    """datetime.datetime.now() is 7 March 2025, 23:59:58."""
+    class FixedDatetime(datetime.datetime):
+        @classmethod
+        def now(cls, tz=None):
+            return cls(2025, 3, 7, 23, 59, 58)
+
+    monkeypatch.setattr(datetime, "datetime", FixedDatetime)
 
 
 @pytest.fixture

@@ -35,6 +35,16 @@ def assert_no_leak(func, rounds=5000, blocks=3, slack_objects=20):
     assert least_bytes <= max(16 * 1024, rounds * 4), f"memory grew in every block: {growth}"
 
 
+class Discard:
+    """A standard output that keeps nothing of what is printed."""
+
+    def write(self, text):
+        return len(text)
+
+    def flush(self):
+        pass
+
+
 def swallow(func, *args, **kwargs):
     """A call whose exception is expected and dropped."""
     def call():

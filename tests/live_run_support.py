@@ -55,6 +55,14 @@ def clicked_numbers(host, start=0, stop=None):
     return [c.args[2] for c in host.calls[start:stop] if c.name == "click_on_number"]
 
 
+def number_clicks(numbers, casino="c", table="t"):
+    """The calls that back `numbers` once each: a click, then a 0.05 s wait."""
+    out = []
+    for n in numbers:
+        out += [("click_on_number", (casino, table, n)), ("time.sleep", (0.05,))]
+    return out
+
+
 def record(host):
     (call,) = host.calls_to("save_data")
     return call.args[0]

@@ -10,6 +10,8 @@ import shutil
 import subprocess
 import sys
 
+import pytest
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = pathlib.Path(os.environ.get("SORVANE_BUILD_DIR", ROOT / "build-3.12"))
 INSTALLER_DIR = BUILD / "strategy_installer"
@@ -82,3 +84,15 @@ def json_from_child(result) -> object:
 def snapshot(folder: pathlib.Path) -> dict:
     """Every file of `folder` by name with its bytes."""
     return {p.name: p.read_bytes() for p in sorted(folder.iterdir()) if p.is_file()}
+
+
+def on_disk(text: str) -> bytes:
+    """What a text-mode write of `text` leaves in the file on this platform."""
+    return text.replace("\n", os.linesep).encode()
+
+
+def raised_by(action, kind=BaseException) -> BaseException:
+    """The exception of type `kind` that `action` raises in the interpreter."""
+    with pytest.raises(kind) as caught:
+        action()
+    return caught.value

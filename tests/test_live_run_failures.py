@@ -12,6 +12,8 @@ TOP = "Sorvane.Sorvane_Strategy"
 NUMBERS = TOP + ".place_numbers_optimized"
 CHANCE = TOP + ".place_ec_oldway"
 
+pytestmark = pytest.mark.usefixtures("clock")
+
 
 class Boom(Exception):
     pass
@@ -80,10 +82,9 @@ CASES = [
 
 
 @pytest.mark.parametrize("op, at, nested", CASES, ids=[f"{o}-{a}" for o, a, _ in CASES])
-def test_exception_at_the_nth_call(host, monkeypatch, reference_counts, op, at, nested):
+def test_exception_at_the_nth_call(host, reference_counts, op, at, nested):
     n = reference_counts[op] if at == "last" else at
     assert 1 <= n <= reference_counts[op]
-    host.install_clock(monkeypatch)
     kwargs = rich_run(host)
     boom = Boom(op, n)
     host.fail(op, boom, at=n)
@@ -109,8 +110,7 @@ def test_exception_at_the_nth_call(host, monkeypatch, reference_counts, op, at, 
     (dict(max_loss=None), TypeError),
     (dict(base_unit=1j), TypeError),                      # round(complex)
 ])
-def test_unsuitable_amounts_raise_pythons_error(host, monkeypatch, kwargs, error):
-    host.install_clock(monkeypatch)
+def test_unsuitable_amounts_raise_pythons_error(host, kwargs, error):
     script(host, [(True, 15)], seed=15)
     if "goal" in kwargs:
         kwargs["initial_balance"] = 1000.0  # float + Decimal: the target cannot be formed
@@ -120,8 +120,7 @@ def test_unsuitable_amounts_raise_pythons_error(host, monkeypatch, kwargs, error
     assert not set(END_OF_RUN) & set(host.names())
 
 
-def test_a_base_exception_from_a_host_passes_unchanged(host, monkeypatch):
-    host.install_clock(monkeypatch)
+def test_a_base_exception_from_a_host_passes_unchanged(host):
     script(host, [(True, 15)], seed=15)
     host.fail("can_I_bet", KeyboardInterrupt(), at=2)
     with pytest.raises(KeyboardInterrupt):

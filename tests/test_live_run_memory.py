@@ -73,8 +73,11 @@ def short_runs():
         pass
 
 
-def test_repeated_runs_leave_nothing_behind(host):
-
+# The host fixture is here only for its undo: short_runs assigns
+# Sorvane.Corvello directly, and the fixture's monkeypatch puts back what it
+# found there before the test.
+@pytest.mark.usefixtures("host")
+def test_repeated_runs_leave_nothing_behind():
     for _ in range(50):
         short_runs()
     gc.collect()

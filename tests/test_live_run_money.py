@@ -4,13 +4,10 @@ Python arithmetic computes them."""
 import pytest
 
 import sorvane_units
-from live_run_support import (EC_CLOSED, NOT_READY, OPEN, final_balance, outcome, placements,
-                              play, script)
+from live_run_support import (OPEN, final_balance, our_traceback_names, outcome, placements, play,
+                              record, script)
 
-
-@pytest.fixture(autouse=True)
-def no_waiting(host, monkeypatch):
-    host.install_clock(monkeypatch)
+pytestmark = pytest.mark.usefixtures("clock")
 
 
 def ec_amounts(host):
@@ -42,7 +39,7 @@ def test_stake_plan_of_a_tenth_at_factor_three(host):
 def test_int_amounts_stay_ints_until_they_meet_a_float(host):
     script(host, [], stop_with=[0] * 7)
     play(base_unit=2, initial_balance=100, goal=10, max_loss=5)
-    rec = host.calls_to("save_data")[0].args[0]
+    rec = record(host)
     assert [type(v) for v in rec[3:7]] == [int, int, int, int]
 
 
@@ -81,7 +78,7 @@ def test_the_simulator_table_is_always_la_partage(host):
 def test_a_lost_spin_pays_nothing_and_moves_the_step(host):
     script(host, [(True, 15), (True, 15), (True, 15)], seed=15)
     play(number=[2.0, 3.0])
-    assert placements(host) == [17.0, 34.0, 102.0, 306.0][:3]
+    assert placements(host) == [17.0, 34.0, 102.0]
     assert final_balance(host) == 1000 - 35 - 70 - 210
 
 
@@ -137,11 +134,12 @@ def test_cumulative_factor_rule(steps, factors):
 
 
 def test_cumulative_factor_is_a_left_to_right_product():
+    # ((1.0 * 0.1) * 0.7) * 1.3 * 1.3 ... in float arithmetic, the last step
+    # repeating; multiplied from the right, i = 4 and 5 would give
+    # 0.11830000000000002 and 0.15379000000000004.
     steps = [0.1, 0.7, 1.3]
-    f = 1.0
-    for i in range(6):
-        assert sorvane_units.cumulative_factor(steps, i) == f
-        f *= steps[min(i, 2)]
+    assert [sorvane_units.cumulative_factor(steps, i) for i in range(6)] == [
+        1.0, 0.1, 0.06999999999999999, 0.091, 0.1183, 0.15379]
 
 
 def test_cumulative_factor_of_a_float_step_raises_like_range():
@@ -150,37 +148,31 @@ def test_cumulative_factor_of_a_float_step_raises_like_range():
     with pytest.raises(TypeError) as theirs:
         range(2.0)
     assert str(ours.value) == str(theirs.value)
-    tb = ours.value.__traceback__
-    names = []
-    while tb:
-        names.append(tb.tb_frame.f_code.co_name)
-        tb = tb.tb_next
-    assert "Sorvane.Sorvane_Strategy.cumulative_factor" in names
+    assert our_traceback_names(ours.value) == ["Sorvane.Sorvane_Strategy.cumulative_factor"]
     # a float step at or below zero never reaches the loop
     assert sorvane_units.cumulative_factor([2.0], 0.0) == 1.0
 
 
 # -- progression sources ---------------------------------------------------
 
-@pytest.mark.parametrize("number, factors", [
-    (3, [3.0]),
-    ((1, 2.5), [1.0, 2.5]),
-    ("1.5", [1.5]),
-    ([4, "x"], [2.0]),
-    ([-1, 0], [2.0]),
-    ([0, 3, -2, 5], [3.0, 5.0]),
-    (float("nan"), [2.0]),
-    (None, [2.0]),
-    (True, [1.0]),
+# Three lost spins at a unit of 1: 17 numbers at the cumulative factor of
+# the step, which is 1, then the first factor, then the first two multiplied
+# (the last factor repeating).
+@pytest.mark.parametrize("number, stakes", [
+    (3, [17.0, 51.0, 153.0]),                 # factors [3.0]: 1, 3, 9
+    ((1, 2.5), [17.0, 17.0, 42.5]),           # [1.0, 2.5]: 1, 1, 2.5
+    ("1.5", [17.0, 25.5, 38.25]),             # [1.5]: 1, 1.5, 2.25
+    ([4, "x"], [17.0, 34.0, 68.0]),           # [2.0]: 1, 2, 4
+    ([-1, 0], [17.0, 34.0, 68.0]),            # [2.0]
+    ([0, 3, -2, 5], [17.0, 51.0, 255.0]),     # [3.0, 5.0]: 1, 3, 15
+    (float("nan"), [17.0, 34.0, 68.0]),       # [2.0]
+    (None, [17.0, 34.0, 68.0]),               # [2.0]
+    (True, [17.0, 17.0, 17.0]),               # [1.0]: 1, 1, 1
 ])
-def test_progression_from_the_argument(host, number, factors):
+def test_progression_from_the_argument(host, number, stakes):
     script(host, [(True, 15)] * 3, seed=15)
     play(number=number, max_loss=10**9, goal=10**9)
-    expected, f = [], 1.0
-    for i in range(3):
-        expected.append(round(round(1 * f, 2) * 17, 2))
-        f *= factors[min(i, len(factors) - 1)]
-    assert placements(host) == expected
+    assert placements(host) == stakes
 
 
 def test_progression_is_fixed_once_the_run_is_set_up(host):

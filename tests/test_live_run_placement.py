@@ -3,14 +3,11 @@ clicks and the waits between them, and hostile host answers."""
 
 import pytest
 
-from live_run_support import (clicked_numbers, final_balance, our_traceback_names, play, script)
+from live_run_support import clicked_numbers, number_clicks, our_traceback_names, play, script
 
 NUMBERS_AFTER_15 = [0, 1, 3, 5, 7, 9, 11, 13, 17, 21, 23, 25, 27, 29, 31, 33, 35]
 
-
-@pytest.fixture(autouse=True)
-def clock(host, monkeypatch):
-    host.install_clock(monkeypatch)
+pytestmark = pytest.mark.usefixtures("clock")
 
 
 def one_bet(host, **kwargs):
@@ -36,8 +33,7 @@ def test_base_unit_counts_click_each_number_cnt_times_in_a_row(host):
                          ("find_best_combination", ("c", "t", "EUR", 0.7, "v"))]
     assert calls[2] == ("click_at_base_unit", ("c", "t", "EUR", 0.5, 1000, 1000, "v"))
     once = calls[3:3 + 34]
-    assert once == [x for n in NUMBERS_AFTER_15
-                    for x in (("click_on_number", ("c", "t", n)), ("time.sleep", (0.05,)))]
+    assert once == number_clicks(NUMBERS_AFTER_15)
     assert calls[37] == ("click_at_base_unit", ("c", "t", "EUR", 0.1, 1000, 1000, "v"))
     twice = calls[38:38 + 68]
     assert [a[2] for name, a in twice if name == "click_on_number"] == \
@@ -63,15 +59,14 @@ def test_even_money_clicks_cnt_times_with_waits(host):
 def test_placement_plan(host, casino, wait):
     host.answer("optimize_bet_placement", ([0.5, 0, 1], [0, 2, 1, 7]))
     one_bet(host, casino=casino)
-    calls = [(n, a[1:] if n != "time.sleep" else a) for n, a in placement_calls(host)]
-    numbers = [x for n in NUMBERS_AFTER_15
-               for x in (("click_on_number", ("t", n)), ("time.sleep", (0.05,)))]
-    double = [("time.sleep", (wait,)), ("click_at_double", ("t", 1000, "v"))]
-    assert calls[0] == ("optimize_bet_placement", ("t", "EUR", 17, 17.0, "v"))
-    assert calls[1:calls.index(("find_best_combination", ("t", "EUR", 18.0, "v")))] == [
-        ("click_at_base_unit", ("t", "EUR", 0.5, 1000, 1000, "v")), *numbers,
+    calls = placement_calls(host)
+    numbers = number_clicks(NUMBERS_AFTER_15, casino=casino)
+    double = [("time.sleep", (wait,)), ("click_at_double", (casino, "t", 1000, "v"))]
+    assert calls[0] == ("optimize_bet_placement", (casino, "t", "EUR", 17, 17.0, "v"))
+    assert calls[1:calls.index(("find_best_combination", (casino, "t", "EUR", 18.0, "v")))] == [
+        ("click_at_base_unit", (casino, "t", "EUR", 0.5, 1000, 1000, "v")), *numbers,
         *double * 2,                      # step 1: no base unit, two doubles
-        ("click_at_base_unit", ("t", "EUR", 1, 1000, 1000, "v")), *numbers,
+        ("click_at_base_unit", (casino, "t", "EUR", 1, 1000, 1000, "v")), *numbers,
         *double,                          # the fourth double count is never read
     ]
     assert host.count("find_best_combination") == 1  # the even money only
@@ -116,15 +111,15 @@ def test_unusable_plans_end_the_run(host, answer, error):
     assert host.count("send_email") == 0
 
 
-def test_unpack_messages_match_python(host):
-    for answer in ([[1]], ([1], [0], [0]), 5):
-        host.answer("optimize_bet_placement", answer)
-        script(host, [(True, 15)], seed=15)
-        with pytest.raises(Exception) as ours:
-            play()
-        with pytest.raises(Exception) as theirs:
-            bets, doubles = answer
-        assert (type(ours.value), str(ours.value)) == (type(theirs.value), str(theirs.value))
+@pytest.mark.parametrize("answer", [[[1]], ([1], [0], [0]), 5])
+def test_unpack_messages_match_python(host, answer):
+    host.answer("optimize_bet_placement", answer)
+    script(host, [(True, 15)], seed=15)
+    with pytest.raises(Exception) as ours:
+        play()
+    with pytest.raises(Exception) as theirs:
+        bets, doubles = answer
+    assert (type(ours.value), str(ours.value)) == (type(theirs.value), str(theirs.value))
 
 
 class Count:

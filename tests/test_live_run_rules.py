@@ -6,8 +6,7 @@ import enum
 
 import pytest
 
-from live_run_support import (EC_CLOSED, OPEN, clicked_numbers, final_balance, our_traceback_names,
-                              placements, play, script)
+from live_run_support import clicked_numbers, final_balance, our_traceback_names, play, script
 
 WHEEL = [0, 32, 15, 19, 4, 21, 2, 25, 17, 34, 6, 27, 13, 36, 11, 30, 8, 23, 10, 5, 24, 16, 33, 1,
          20, 14, 31, 9, 22, 18, 29, 7, 28, 12, 35, 3, 26]
@@ -40,9 +39,7 @@ def expected_numbers(last):
     return [0] + [n for n in GROUPS[domain] if n not in exclude]
 
 
-@pytest.fixture(autouse=True)
-def no_waiting(host, monkeypatch):
-    host.install_clock(monkeypatch)
+pytestmark = pytest.mark.usefixtures("clock")
 
 
 def test_the_rule_copy_follows_the_wheel():
@@ -54,10 +51,9 @@ def test_the_rule_copy_follows_the_wheel():
     assert len(rows) == 14
     for (chance, domain, exclude), members in rows.items():
         positions = sorted(WHEEL.index(n) for n in members)
-        assert positions == list(range(positions[0], positions[0] + len(positions))) or \
-            set(positions) | {0} == set(positions)  # the run holding 0 wraps round
+        assert positions == list(range(positions[0], positions[0] + len(positions)))
         a, b = sorted(WHEEL.index(n) for n in exclude)
-        assert b - a == 1 and exclude <= set(members) | exclude
+        assert b - a == 1 and exclude <= set(members)
         assert OPPOSITE[chance] == domain and exclude <= set(GROUPS[domain])
 
 

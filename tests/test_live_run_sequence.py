@@ -1,41 +1,19 @@
 """Whole live runs: the host calls in order, the waits, the live statistics
 window, the run record and the e-mail."""
 
-import datetime
-import inspect
-
 import pytest
 
 import Sorvane
-from live_run_support import (EC_CLOSED, NOT_CLOSED, NOT_READY, OPEN, RUN_ARGS, clicked_numbers,
-                              outcome, play, record, script)
+from live_run_support import (EC_CLOSED, NOT_CLOSED, NOT_READY, clicked_numbers, final_balance,
+                              number_clicks, outcome, placements, play, record, script)
 
 NUMBERS_AFTER_8 = [0, 2, 4, 6, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 32, 34, 36]
 
-
-@pytest.fixture
-def clock(host, monkeypatch):
-    return host.install_clock(monkeypatch)
+pytestmark = pytest.mark.usefixtures("clock")
 
 
-@pytest.fixture
-def fixed_date(monkeypatch):
-    class FixedDatetime(datetime.datetime):
-        @classmethod
-        def now(cls, tz=None):
-            return cls(2025, 3, 7, 23, 59, 58)
-
-    monkeypatch.setattr(datetime, "datetime", FixedDatetime)
-
-
-def number_clicks(numbers):
-    out = []
-    for n in numbers:
-        out += [("click_on_number", ("c", "t", n)), ("time.sleep", (0.05,))]
-    return out
-
-
-def test_one_bet_then_a_stop_makes_exactly_these_calls(host, clock, fixed_date):
+@pytest.mark.usefixtures("fixed_date")
+def test_one_bet_then_a_stop_makes_exactly_these_calls(host):
     script(host, [(True, 8)], seed=8)
     assert play(liveStats=True) is None
     expected = [
@@ -79,7 +57,7 @@ def test_one_bet_then_a_stop_makes_exactly_these_calls(host, clock, fixed_date):
     assert host.calls[-1].name == "LiveGraph.run"
 
 
-def test_light_wait_mutes_and_speaks_once_with_pauses_between_polls(host, clock):
+def test_light_wait_mutes_and_speaks_once_with_pauses_between_polls(host):
     host.answer("is_light", True, True, True, then=False)
     script(host, [])
     play()
@@ -95,7 +73,7 @@ def test_light_wait_mutes_and_speaks_once_with_pauses_between_polls(host, clock)
     ]
 
 
-def test_ready_table_is_neither_muted_nor_spoken_to(host, clock):
+def test_ready_table_is_neither_muted_nor_spoken_to(host):
     script(host, [(True, 8)])
     play()
     assert host.count("is_light") == 1
@@ -104,7 +82,7 @@ def test_ready_table_is_neither_muted_nor_spoken_to(host, clock):
 
 
 @pytest.mark.parametrize("seed", [NOT_CLOSED, NOT_READY])
-def test_no_first_result_means_zero_is_the_last_result(host, clock, seed):
+def test_no_first_result_means_zero_is_the_last_result(host, seed):
     script(host, [(True, 8)], seed=seed)
     play()
     assert host.count("result_check") == 1  # only the loop's own
@@ -116,13 +94,13 @@ def test_no_first_result_means_zero_is_the_last_result(host, clock, seed):
     assert names[:len(expected_head)] == expected_head
 
 
-def test_live_stats_false_makes_no_window_call(host, clock):
+def test_live_stats_false_makes_no_window_call(host):
     script(host, [(True, 8), (False, 3)], seed=8)
     play(liveStats=0)
     assert not [n for n in host.names() if n.startswith("LiveGraph")]
 
 
-def test_live_stats_truth_value_is_taken_once(host, clock):
+def test_live_stats_truth_value_is_taken_once(host):
     class Switch:
         asked = 0
 
@@ -136,7 +114,7 @@ def test_live_stats_truth_value_is_taken_once(host, clock):
     assert host.count("LiveGraph.run") == 1
 
 
-def test_the_window_gets_the_same_two_lists_every_time(host, clock):
+def test_the_window_gets_the_same_two_lists_every_time(host):
     script(host, [(True, 8), (True, NOT_CLOSED), (False, 3), (True, 3)], seed=8)
     play(liveStats=True)
     updates = host.calls_to("LiveGraph.update_graph")[1:]
@@ -151,31 +129,27 @@ def test_the_window_gets_the_same_two_lists_every_time(host, clock):
     assert first.args[1] is not updates[0].args[1]
 
 
-def test_a_pass_without_a_bet_still_reads_the_result(host, clock):
+def test_a_pass_without_a_bet_still_reads_the_result(host):
     # pass 1: no bet, result 5 is read; pass 2 bets on the rule of 5 with the
     # stake of step 0, since nothing was settled, and loses on 10.
     script(host, [(False, 5), (True, 10)], seed=8)
     play()
     assert placements(host) == [17.0]
     assert host.count("click_on_second_half") == 1  # the rule of 5 backs high
-    assert record(host)[6] == 965.0
+    assert final_balance(host) == 965.0
 
 
-def placements(host):
-    return [c.args[4] for c in host.calls_to("optimize_bet_placement")]
-
-
-def test_a_bet_left_unsettled_keeps_the_step(host, clock):
+def test_a_bet_left_unsettled_keeps_the_step(host):
     # the first bet's result never comes: the next pass repeats step 0 on the
     # same last result, with the balance already charged.
     script(host, [(True, NOT_READY), (True, 8)], seed=8)
     play()
     assert placements(host) == [17.0, 17.0]
     assert [c.args[4] for c in host.calls_to("click_at_base_unit")][::2] == [1000, 965.0]
-    assert record(host)[6] == 930.0
+    assert final_balance(host) == 930.0
 
 
-def test_placements_see_the_balance_before_the_deduction(host, clock):
+def test_placements_see_the_balance_before_the_deduction(host):
     script(host, [(True, 8), (True, 5)], seed=8)
     play()
     seen = [c.args[4] for c in host.calls_to("click_at_base_unit")]
@@ -183,6 +157,7 @@ def test_placements_see_the_balance_before_the_deduction(host, clock):
 
 
 def test_run_of_59_9_seconds_reports_59(host, monkeypatch):
+    # two readings of time in place of the fake clock's
     times = iter([500.0, 559.9])
     monkeypatch.setattr("time.time", lambda: next(times))
     monkeypatch.setattr("time.sleep", lambda s: None)
@@ -192,14 +167,15 @@ def test_run_of_59_9_seconds_reports_59(host, monkeypatch):
     assert type(host.calls_to("format_time")[0].args[0]) is int
 
 
-def test_the_date_is_taken_from_the_datetime_class(host, clock, fixed_date):
+@pytest.mark.usefixtures("fixed_date")
+def test_the_date_is_taken_from_the_datetime_class(host):
     script(host, [])
     play()
     assert record(host)[0] == "07/03/2025"
 
 
 @pytest.mark.parametrize("max_loss, limit_checks", [(0, 0), (35, 1)])
-def test_stop_before_any_bet_reports_a_single_point(host, clock, max_loss, limit_checks):
+def test_stop_before_any_bet_reports_a_single_point(host, max_loss, limit_checks):
     # max_loss 0: the first stake would cross the floor; 35: the floor holds
     # (965 is not below 965) and the straight-up limit refuses
     script(host, [], stop_with=[0] * 7)
@@ -211,16 +187,16 @@ def test_stop_before_any_bet_reports_a_single_point(host, clock, max_loss, limit
     assert host.count("can_I_bet") == 0
 
 
-def test_end_of_run_order(host, clock):
+def test_end_of_run_order(host):
     script(host, [(True, 8)], seed=8)
     play(liveStats=True)
-    tail = [n for n in host.names() if n not in ("time.time",)][-9:]
+    tail = [n for n in host.names() if n not in ("time.time",)][-10:]
     assert tail == ["max_bets", "max_bets", "LiveGraph.update_graph", "LiveGraph.keep_alive",
                     "format_time", "save_balance", "save_balance", "save_data", "send_email",
-                    "LiveGraph.run"][-9:]
+                    "LiveGraph.run"]
 
 
-def test_the_record_and_the_email_keep_the_arguments_as_given(host, clock):
+def test_the_record_and_the_email_keep_the_arguments_as_given(host):
     script(host, [])
     play(base_unit=0.125, initial_balance=1000.005, goal=50.555, max_loss=10, currency="CHF",
          to_addr=["a@b"], casino="Stake_us", table="T9")
@@ -233,7 +209,7 @@ def test_the_record_and_the_email_keep_the_arguments_as_given(host, clock):
     assert mail.args[8] == round(50.555, 2) and mail.args[10] == "Sorvane"
 
 
-def test_only_the_curve_lists_and_the_record_reach_the_host(host, clock):
+def test_only_the_curve_lists_and_the_record_reach_the_host(host):
     # the engine's own lists (the numbers of a bet, the progression) never go
     # to a host call, so a host cannot change them under the run
     script(host, [(True, 8), (True, 0), (False, 5), (True, 3)], seed=8)
@@ -242,7 +218,7 @@ def test_only_the_curve_lists_and_the_record_reach_the_host(host, clock):
     assert with_lists == {"LiveGraph.update_graph", "save_balance", "save_data"}
 
 
-def test_host_module_is_looked_up_at_each_use(host, clock, monkeypatch):
+def test_host_module_is_looked_up_at_each_use(host, monkeypatch):
     from fakes.host import Host
 
     other = Host().answer("max_bets", then=EC_CLOSED)
@@ -258,24 +234,7 @@ def test_host_module_is_looked_up_at_each_use(host, clock, monkeypatch):
     assert other.count("send_email") == 1 and host.count("send_email") == 0
 
 
-def Sorvane_Strategy(casino, table, currency, base_unit, initial_balance, goal, max_loss, number,
-                     to_addr, version, liveStats):
-    """A plain def of the same shape, for the wording of binding errors."""
-
-
-def test_arguments_bind_like_a_def():
-    calls = [((1,) * 10, {}), ((1,) * 12, {}), ((1,) * 11, {"casino": 1}),
-             ((), dict(RUN_ARGS, extra=1))]
-    for args, kwargs in calls:
-        with pytest.raises(TypeError) as ours:
-            Sorvane.Sorvane_Strategy(*args, **kwargs)
-        with pytest.raises(TypeError) as theirs:
-            Sorvane_Strategy(*args, **kwargs)
-        assert str(ours.value) == str(theirs.value)
-    assert list(inspect.signature(Sorvane_Strategy).parameters) == list(RUN_ARGS)
-
-
-def test_a_window_that_changes_the_curve_lists_does_not_disturb_the_run(host, clock):
+def test_a_window_that_changes_the_curve_lists_does_not_disturb_the_run(host):
     def meddle(label, spins, balances, stake):
         spins.clear()
         balances[:] = [object()] * 3
@@ -288,7 +247,7 @@ def test_a_window_that_changes_the_curve_lists_does_not_disturb_the_run(host, cl
     updates = host.calls_to("LiveGraph.update_graph")
     # each time the window sees what it left plus what the run appended since
     assert [c.seen[1] for c in updates[1:]] == [[0], ["junk", 1], ["junk", 2], ["junk", 3]]
-    assert len(updates[-1].seen[2]) == 4 and updates[-1].seen[2][-1] == record(host)[6]
+    assert len(updates[-1].seen[2]) == 4 and updates[-1].seen[2][-1] == final_balance(host)
     first, second = host.calls_to("save_balance")
     assert first.args[0] is updates[-1].args[1] and second.args[0] is updates[-1].args[2]
     assert len(second.seen[0]) == 3  # as the window's last call left it

@@ -8,6 +8,8 @@ import pytest
 import Sorvane
 from live_run_support import our_traceback_names, placements, play, script
 
+pytestmark = pytest.mark.usefixtures("clock")
+
 
 @pytest.fixture
 def appdata(tmp_path, monkeypatch):
@@ -30,8 +32,7 @@ def losing_run(host):
 
 
 @pytest.mark.parametrize("zero", [0, 0.0, False])
-def test_the_progression_is_read_and_the_file_emptied(host, monkeypatch, settings_file, zero):
-    host.install_clock(monkeypatch)
+def test_the_progression_is_read_and_the_file_emptied(host, settings_file, zero):
     write(settings_file, "3, 5")
     losing_run(host)
     play(number=zero, max_loss=10**6)
@@ -40,7 +41,6 @@ def test_the_progression_is_read_and_the_file_emptied(host, monkeypatch, setting
 
 
 def test_the_folder_is_created(host, monkeypatch, appdata):
-    host.install_clock(monkeypatch)
     folder = appdata / "Talvori_Roulette"
     assert not folder.exists()
     # the host writes the file while the run waits for it
@@ -69,7 +69,6 @@ def reader_that_sees_no_file_as_empty():
 
 
 def test_an_empty_file_is_re_read_with_pauses(host, monkeypatch, settings_file):
-    host.install_clock(monkeypatch)
     settings_file.parent.mkdir()
     settings_file.write_text("")
     reads = []
@@ -94,7 +93,6 @@ def test_an_empty_file_is_re_read_with_pauses(host, monkeypatch, settings_file):
 
 
 def test_module_functions_are_used_as_bound_at_the_moment(host, monkeypatch, settings_file):
-    host.install_clock(monkeypatch)
     write(settings_file, [9])
     monkeypatch.setattr(Sorvane, "process_sorvane_data", lambda data: [3])
     losing_run(host)
@@ -102,8 +100,7 @@ def test_module_functions_are_used_as_bound_at_the_moment(host, monkeypatch, set
     assert placements(host) == [17.0, 51.0, 153.0]
 
 
-def test_a_missing_file_fails_before_any_host_call(host, monkeypatch, appdata):
-    host.install_clock(monkeypatch)
+def test_a_missing_file_fails_before_any_host_call(host, appdata):
     with pytest.raises(FileNotFoundError) as info:
         play(number=0)
     assert host.calls == []
@@ -112,7 +109,6 @@ def test_a_missing_file_fails_before_any_host_call(host, monkeypatch, appdata):
 
 
 def test_missing_appdata_is_a_type_error(host, monkeypatch):
-    host.install_clock(monkeypatch)
     monkeypatch.delenv("APPDATA", raising=False)
     with pytest.raises(TypeError):
         play(number=0)
@@ -120,8 +116,7 @@ def test_missing_appdata_is_a_type_error(host, monkeypatch):
 
 
 @pytest.mark.parametrize("content, error", [("{not json", ValueError), ("[1, 2]", AttributeError)])
-def test_unusable_settings_end_the_run(host, monkeypatch, settings_file, content, error):
-    host.install_clock(monkeypatch)
+def test_unusable_settings_end_the_run(host, settings_file, content, error):
     settings_file.parent.mkdir()
     settings_file.write_text(content)
     with pytest.raises(error):

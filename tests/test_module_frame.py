@@ -9,6 +9,7 @@ import traceback
 
 import pytest
 
+import plenvik_support
 import Sorvane
 
 FUNCTIONS = ["read_data_from_file", "process_sorvane_data", "Sorvane_Strategy",
@@ -52,11 +53,13 @@ def test_repeated_import_is_the_same_module(subprocess_env):
         first = Sorvane
         Sorvane.marker = 1
         assert importlib.import_module("Sorvane") is first
+        first.Corvello = "rebound"
         del sys.modules["Sorvane"]
         again = importlib.import_module("Sorvane")
         assert again is first and again.marker == 1
-        # Module code ran once: a rebinding survives the new import.
-        assert not hasattr(sys.modules["Corvello"], "imported_twice")
+        # Module code ran once: running it again would bind Corvello to the
+        # module in sys.modules, so the rebinding survives the new import.
+        assert again.Corvello == "rebound", again.Corvello
     """, subprocess_env)
 
 
@@ -79,8 +82,11 @@ def test_reinitialisation_with_another_module_object(subprocess_env):
         "Module 'Sorvane' has already been imported. Re-initialisation is not supported.")
 
 
-def test_plenvik_reinitialisation(subprocess_env, tmp_path):
-    result = run_child("""
+def test_plenvik_reinitialisation(tmp_path):
+    # Importing Plenvik runs its installer on the module's folder: a copy of
+    # the module in a folder of its own.
+    plenvik_support.place_module(tmp_path)
+    result = plenvik_support.run_python(tmp_path, textwrap.dedent("""
         import importlib.util
         spec = importlib.util.find_spec("Plenvik")
         first = importlib.util.module_from_spec(spec)
@@ -90,7 +96,8 @@ def test_plenvik_reinitialisation(subprocess_env, tmp_path):
             spec.loader.exec_module(second)
         except RuntimeError as exc:
             print(exc)
-    """, subprocess_env)
+    """))
+    assert result.returncode == 0, result.stderr
     assert result.stdout.strip().endswith(
         "Module 'Plenvik' has already been imported. Re-initialisation is not supported.")
 
@@ -138,8 +145,13 @@ except ImportError as exc:
 
 
 @pytest.mark.parametrize("module", ["Sorvane", "Plenvik"])
-def test_second_interpreter_is_refused(subprocess_env, module):
-    result = run_child(SUBINTERPRETER.format(module=module), subprocess_env, check=False)
+def test_second_interpreter_is_refused(subprocess_env, tmp_path, module):
+    code = SUBINTERPRETER.format(module=module)
+    if module == "Plenvik":  # its installer runs on a copy of the module
+        plenvik_support.place_module(tmp_path)
+        result = plenvik_support.run_python(tmp_path, code)
+    else:
+        result = run_child(code, subprocess_env, check=False)
     assert ("ImportError: Interpreter change detected - this module can only be loaded into "
             "one interpreter per process.") in result.stdout, result.stderr
 

@@ -6,7 +6,7 @@ import random
 import pytest
 
 import Sorvane
-from simcheck import oracle_namespace, outcome, same_result
+from simcheck import oracle_namespace, outcome, same_result, side_by_side
 
 WAIT = "Please wait while calculating the optimal base unit ...\n"
 
@@ -27,6 +27,15 @@ def estimates(monkeypatch):
 
 def optimal(ib=1000, goal=500, ml=1000):
     return Sorvane.Sorvane_Optimal_Base_Unit("casino", "table", "EUR", ib, goal, ml, "user")
+
+
+def plain_optimal(ib=1000, goal=500, ml=1000, estimates=None):
+    """The plain algorithm on the same host; with `estimates`, its
+    Sorvane_Percentage answers from that table."""
+    ns = oracle_namespace(corvello=Sorvane.Corvello)
+    if estimates is not None:
+        ns.Sorvane_Percentage = lambda b, *rest: estimates[b]
+    return ns.Sorvane_Optimal_Base_Unit("casino", "table", "EUR", ib, goal, ml, "user")
 
 
 def test_the_first_best_estimate_wins(host, estimates):
@@ -79,10 +88,7 @@ def test_unusable_answers_raise_the_errors_of_the_plain_algorithm(host, estimate
     table = {1: 5.0}
     estimates(table)
     mine = outcome(optimal)
-    ns = oracle_namespace(corvello=Sorvane.Corvello)
-    ns.Sorvane_Percentage = lambda b, *rest: table[b]
-    theirs = outcome(ns.Sorvane_Optimal_Base_Unit, "casino", "table", "EUR", 1000, 500, 1000,
-                     "user")
+    theirs = outcome(lambda: plain_optimal(estimates=table))
     assert mine[0] == "raised" and same_result(mine, theirs)
 
 
@@ -95,17 +101,15 @@ def test_a_generator_fails_at_the_indexing_after_all_estimates(host, estimates, 
     assert capsys.readouterr().out == WAIT
 
 
-def test_nan_and_odd_estimates_are_compared_as_max_and_index_do(host, estimates):
-    nan = float("nan")
-    for table in ({1: nan, 2: 5.0}, {1: 5.0, 2: nan}, {1: 3, 2: 3.0}, {1: True, 2: 1}):
-        host.answer_with("get_base_units", lambda *a: [1, 2])
-        estimates(table)
-        mine = outcome(optimal)
-        ns = oracle_namespace(corvello=Sorvane.Corvello)
-        ns.Sorvane_Percentage = lambda b, *rest: table[b]
-        theirs = outcome(ns.Sorvane_Optimal_Base_Unit, "casino", "table", "EUR", 1000, 500,
-                         1000, "user")
-        assert same_result(mine, theirs)
+@pytest.mark.parametrize("table", [
+    {1: float("nan"), 2: 5.0}, {1: 5.0, 2: float("nan")}, {1: 3, 2: 3.0}, {1: True, 2: 1},
+], ids=["nan-first", "nan-second", "int-and-float", "bool-and-int"])
+def test_nan_and_odd_estimates_are_compared_as_max_and_index_do(host, estimates, table):
+    host.answer_with("get_base_units", lambda *a: [1, 2])
+    estimates(table)
+    mine = outcome(optimal)
+    theirs = outcome(lambda: plain_optimal(estimates=table))
+    assert same_result(mine, theirs), (mine, theirs)
 
 
 @pytest.mark.parametrize("units, bounds", [
@@ -116,13 +120,11 @@ def test_nan_and_odd_estimates_are_compared_as_max_and_index_do(host, estimates)
 @pytest.mark.parametrize("seed", [0, 42])
 def test_the_search_matches_the_plain_algorithm(host, units, bounds, seed):
     host.answer_with("get_base_units", lambda *a: list(units))
-    random.seed(seed)
-    mine = optimal(*bounds)
-    mine_next = random.random()
-    ns = oracle_namespace(corvello=Sorvane.Corvello)
-    random.seed(seed)
-    theirs = ns.Sorvane_Optimal_Base_Unit("casino", "table", "EUR", *bounds, "user")
-    assert (mine, mine_next) == (theirs, random.random())
+    mine, theirs, mine_next, theirs_next = side_by_side(seed, lambda: optimal(*bounds),
+                                                        lambda: plain_optimal(*bounds))
+    assert mine[0] == "returned", mine
+    assert same_result(mine, theirs), (mine, theirs)
+    assert mine_next == theirs_next, "generator state differs"
 
 
 def test_host_failures_propagate(host):

@@ -1,5 +1,6 @@
 """The saved form and its progression field."""
 
+import ast
 import json
 import math
 
@@ -135,14 +136,14 @@ def test_huge_or_deep_literals(text):
         assert len(result) == 200000
 
 
-def test_agrees_with_literal_eval_parsing():
+@pytest.mark.parametrize("text", ["(1, 2.5)", "[1e3, '2']", "3.0", "[True, 0, -2, 4]", "0x10",
+                                  "1_000"])
+def test_agrees_with_literal_eval_parsing(text):
     """Wherever ast.literal_eval accepts the field, its elements decide."""
-    import ast
-    for text in ["(1, 2.5)", "[1e3, '2']", "3.0", "[True, 0, -2, 4]", "0x10", "1_000"]:
-        parsed = ast.literal_eval(text)
-        items = list(parsed) if isinstance(parsed, (list, tuple)) else [parsed]
-        expected = [float(x) for x in items if float(x) > 0] or [2.0]
-        assert Sorvane.process_sorvane_data({"sorvane_progression": text}) == expected
+    parsed = ast.literal_eval(text)
+    items = list(parsed) if isinstance(parsed, (list, tuple)) else [parsed]
+    expected = [float(x) for x in items if float(x) > 0] or [2.0]
+    assert Sorvane.process_sorvane_data({"sorvane_progression": text}) == expected
 
 
 class TestReadDataFromFile:

@@ -13,7 +13,7 @@ import pytest
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 import Sorvane
-from simcheck import assert_same_as_oracle, oracle_namespace, outcome, same_result
+from simcheck import assert_same_as_oracle, oracle_namespace, outcome, same_result, side_by_side
 
 FAST = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
 
@@ -225,25 +225,6 @@ def test_an_error_in_a_draw_ends_the_percentage_at_once(monkeypatch):
     assert len(calls) == 3
 
 
-@pytest.mark.parametrize("signature", [
-    ("Sorvane_Simulator", "base_unit, initial_balance, goal, max_loss"),
-    ("Sorvane_Percentage", "base_unit, initial_balance, goal, max_loss, username, already_checked"),
-])
-@pytest.mark.parametrize("args, kwargs", [
-    ((1, 2, 3), {}), ((1, 2, 3, 4, 5, 6, 7), {}), ((1, 2, 3, 4), {"base_unit": 1}),
-    ((), {"nope": 1}),
-])
-def test_argument_errors_are_those_of_a_plain_def(signature, args, kwargs):
-    name, params = signature
-    scope = {}
-    exec(f"def {name}({params}): pass", scope)
-    with pytest.raises(TypeError) as expected:
-        scope[name](*args, **kwargs)
-    with pytest.raises(TypeError) as actual:
-        getattr(Sorvane, name)(*args, **kwargs)
-    assert str(actual.value) == str(expected.value)
-
-
 def test_keywords_bind_like_a_def():
     random.seed(4)
     a = Sorvane.Sorvane_Simulator(max_loss=100, goal=10, initial_balance=100, base_unit=1)
@@ -325,17 +306,20 @@ def test_a_method_replaced_on_the_shared_instance_is_followed(name):
         "_randbelow": lambda n: 0,
         "getrandbits": lambda k: 36 if k == 6 else original(inst, k),
     }[name]
-    results = []
-    for ns in (Sorvane, oracle_namespace()):
-        random.seed(1)
-        setattr(inst, name, replacement)
-        try:
-            results.append((ns.Sorvane_Percentage(1, 100, 30, 100, "u", True), random.random()))
-        except Exception as exc:  # noqa: BLE001
-            results.append(("raised", type(exc), str(exc)))
-        finally:
-            delattr(inst, name)
-    assert results[0] == results[1]
+
+    def replaced(ns):
+        def call():
+            setattr(inst, name, replacement)
+            try:
+                return ns.Sorvane_Percentage(1, 100, 30, 100, "u", True)
+            finally:
+                delattr(inst, name)
+        return call
+
+    mine, theirs, mine_next, theirs_next = side_by_side(1, replaced(Sorvane),
+                                                        replaced(oracle_namespace()))
+    assert same_result(mine, theirs), (mine, theirs)
+    assert mine_next == theirs_next, "generator state differs"
 
 
 def test_the_standard_generator_is_drawn_natively():

@@ -6,6 +6,7 @@ import random
 import signal
 import threading
 import time
+from fractions import Fraction
 
 import pytest
 
@@ -63,7 +64,11 @@ def interrupt_from_thread(delay, fired):
 
 
 @pytest.mark.parametrize("interrupt", [interrupt_by_timer, interrupt_from_thread])
-@pytest.mark.parametrize("args", [LONG, (1, 10**7, 10**7, 10**7, "u", True)])
+@pytest.mark.parametrize("args", [
+    pytest.param(LONG, id="float-unit"),
+    pytest.param((1, 10**7, 10**7, 10**7, "u", True), id="int-unit"),
+    pytest.param((Fraction(1, 100),) + LONG[1:], id="python-object-path"),
+])
 def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt, args):
     random.seed(77)
     start = random.getstate()
@@ -79,25 +84,9 @@ def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt
         cleanup()
     assert fired, "the interrupt never arrived"
     assert ended - max(fired[0], begin + 0.05) < 0.1
+    assert ended - fired[0] < 0.1
     made = draws_between(start, random.getstate())
     assert made is not None and made > 0
-
-
-def test_ctrl_c_in_the_python_object_path(monkeypatch):
-    from fractions import Fraction
-    random.seed(5)
-    start = random.getstate()
-    fired = []
-    cleanup = interrupt_by_timer(0.05, fired)
-    try:
-        with pytest.raises(KeyboardInterrupt):
-            Sorvane.Sorvane_Percentage(Fraction(1, 100), 100000, 50000, 100000, "u", True)
-        ended = time.perf_counter()
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        cleanup()
-    assert ended - fired[0] < 0.1
-    assert draws_between(start, random.getstate()) is not None
 
 
 def test_a_handler_that_replaces_random_mid_run_takes_effect(monkeypatch):

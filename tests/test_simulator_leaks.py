@@ -9,6 +9,7 @@ from fractions import Fraction
 import pytest
 
 import Sorvane
+from leakcheck import Discard
 
 
 def calls(host):
@@ -32,16 +33,6 @@ def calls(host):
         lambda: Sorvane.Sorvane_Optimal_Base_Unit("c", "t", "EUR", 100, 20, 100, "u"),
         lambda: Sorvane.Sorvane_Optimal_Base_Unit("c", "t", "EUR", 100, "x", 100, "u"),
     ]
-
-
-class Discard:
-    """A standard output that keeps nothing of the waiting lines."""
-
-    def write(self, text):
-        return len(text)
-
-    def flush(self):
-        pass
 
 
 def run_all(functions, times):

@@ -3,22 +3,14 @@ real headless Chromium (Debian's package; tests/browser/ensure_chromium.sh
 installs it)."""
 
 import json
-import shutil
 
 import pytest
 from playwright.sync_api import sync_playwright
 
 import plenvik_support
+from browser_support import chromium_path
 
 ARTIFACTS = plenvik_support.ROOT / "test-artifacts"
-
-
-def chromium_path():
-    for name in ("chromium", "chromium-browser"):
-        found = shutil.which(name)
-        if found:
-            return found
-    pytest.skip("no chromium on PATH: run tests/browser/ensure_chromium.sh to install it")
 
 
 @pytest.fixture

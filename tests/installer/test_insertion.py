@@ -6,10 +6,7 @@ import traceback
 
 import pytest
 
-
-def on_disk(text: str) -> bytes:
-    """What a text-mode write of `text` leaves in the file on this platform."""
-    return text.replace("\n", os.linesep).encode("ascii")
+from plenvik_support import on_disk, raised_by
 
 
 INSERTIONS = [
@@ -93,13 +90,6 @@ def test_absent_anchor_is_reported_and_the_file_left_alone(plenvik, tmp_path, ca
     assert (after.st_ino, after.st_mtime_ns) == (before.st_ino, before.st_mtime_ns)
 
 
-def error_text(action) -> str:
-    """The text of the exception that `action` raises in the interpreter."""
-    with pytest.raises(Exception) as caught:
-        action()
-    return str(caught.value)
-
-
 def read_lines(path):
     with open(path, "r") as f:
         return f.readlines()
@@ -144,7 +134,8 @@ def test_ordinary_failures_are_printed_not_raised(plenvik, tmp_path, capsys):
     for function in ("add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"):
         for args, action in cases:
             assert getattr(plenvik, function)(*args) is None
-            assert capsys.readouterr().out == f"An error occurred: {error_text(action)}\n"
+            expected = raised_by(action, Exception)
+            assert capsys.readouterr().out == f"An error occurred: {expected}\n"
     assert plain.read_text() == "anchor\n"
     assert not missing.exists()
 
@@ -159,7 +150,7 @@ def test_exceptions_outside_the_exception_family_pass_with_a_traceback_entry(ple
     assert capsys.readouterr().out == ""
 
 
-def test_a_failing_report_propagates_with_the_reported_error_as_context(plenvik, tmp_path):
+def test_a_failing_report_propagates_with_the_reported_error_as_context(plenvik):
     class Unprintable(Exception):
         def __str__(self):
             raise LookupError("cannot show")

@@ -5,15 +5,7 @@ import contextlib
 import gc
 import tracemalloc
 
-
-class Sink:
-    """A standard output that keeps nothing of what is printed."""
-
-    def write(self, text):
-        return len(text)
-
-    def flush(self):
-        pass
+from leakcheck import Discard
 
 
 class FailingPath:
@@ -77,7 +69,7 @@ def test_repeated_calls_do_not_grow(plenvik, tmp_path):
 
     tracemalloc.start()
     try:
-        with contextlib.redirect_stdout(Sink()):
+        with contextlib.redirect_stdout(Discard()):
             measure(100, work)  # warm-up: caches, interned names, first imports
             object_growth, memory_growth = measure(600, work)
     finally:

@@ -2,14 +2,13 @@
 each test imports it in a child interpreter from a host folder of its own."""
 
 import os
-import shutil
 import textwrap
 
 import pytest
 
 import plenvik_support
 from expected_snippets import ANCHOR1, ANCHOR2, ANCHOR3, ANCHOR4, CODE1, CODE2, CODE3, CODE4
-from plenvik_support import HOST_UI, host_folder, import_plenvik, snapshot
+from plenvik_support import HOST_UI, host_folder, import_plenvik, on_disk, snapshot
 
 PAGE = (HOST_UI / "index.html").read_text()
 SCRIPT = (HOST_UI / "scripts.js").read_text()
@@ -28,10 +27,6 @@ def installed_script(script=SCRIPT):
     script = script.replace(ANCHOR3 + "\n", ANCHOR3 + CODE3, 1)
     closing = ORBENNE_ELSE_END[ORBENNE_ELSE_END.index("\n") + 1:]
     return script.replace(ORBENNE_ELSE_END, ORBENNE_ELSE_END + CODE4 + closing, 1)
-
-
-def on_disk(text):
-    return text.replace("\n", os.linesep).encode()
 
 
 def test_the_fixture_holds_every_anchor_where_the_installer_expects_it():

@@ -103,7 +103,7 @@ def type_error_of(function, args, kwargs):
 
 
 @pytest.mark.parametrize("args, kwargs", CALLS)
-def test_argument_errors_word_as_a_plain_def(plenvik, tmp_path, capsys, args, kwargs):
+def test_argument_errors_word_as_a_plain_def(plenvik, capsys, args, kwargs):
     for names, shape in ((INSERTION, insertion_shape), (REMOVAL, removal_shape)):
         for name in names:
             shape.__name__ = shape.__qualname__ = name

@@ -1,10 +1,11 @@
 """The two block-removal functions: which lines a block takes, how markers are
 read, and that failures are raised as the interpreter raises them."""
 
-import os
 import traceback
 
 import pytest
+
+from plenvik_support import on_disk, raised_by
 
 HTML = "delete_blocks_from_html_file"
 JS = "delete_blocks_from_js_file"
@@ -47,7 +48,7 @@ def test_file_is_rewritten_even_when_nothing_is_removed(plenvik, tmp_path, funct
     path = tmp_path / "file.txt"
     path.write_bytes(b"a\r\nb\r\n")
     getattr(plenvik, function)(str(path), ["zzz"])
-    assert path.read_bytes() == "a\nb\n".replace("\n", os.linesep).encode()
+    assert path.read_bytes() == on_disk("a\nb\n")
 
 
 def test_a_one_shot_iterator_is_not_restarted(plenvik, tmp_path):
@@ -75,12 +76,6 @@ def test_markers_are_tried_in_order_and_the_test_stops_at_the_first_found(plenvi
     plenvik.delete_blocks_from_html_file(str(path), markers())
     assert tried == ["a", "b"]
     assert path.read_text() == ""
-
-
-def raised_by(action):
-    with pytest.raises(BaseException) as caught:
-        action()
-    return caught.value
 
 
 @pytest.mark.parametrize("function", [HTML, JS])

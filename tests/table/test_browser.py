@@ -3,12 +3,12 @@ takes a screenshot (kept under test-artifacts/) and the balance curve and the
 stakes must be on it where the page puts them."""
 
 import os
-import shutil
 import subprocess
 import statistics
 
 import pytest
 
+from browser_support import chromium_path
 from table_fixtures import ROOT
 from tool import tool
 
@@ -20,17 +20,10 @@ STAKE = (0xE0, 0x8A, 0x1E)
 WON = (0x2E, 0x8B, 0x57)
 
 
-def chromium():
-    found = shutil.which("chromium") or shutil.which("chromium-browser")
-    if found is None:
-        pytest.skip("chromium is not installed (apt-get install chromium)")
-    return found
-
-
 def screenshot(page, png):
     ARTIFACTS.mkdir(exist_ok=True)
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
-    done = subprocess.run([chromium(), "--headless", "--no-sandbox", "--disable-gpu",
+    done = subprocess.run([chromium_path(), "--headless", "--no-sandbox", "--disable-gpu",
                            "--hide-scrollbars", "--window-size=960,760",
                            f"--screenshot={png}", page.resolve().as_uri()],
                           capture_output=True, text=True, timeout=120, env=env)
@@ -54,9 +47,10 @@ def test_the_balance_page_shows_the_curve_above_the_stakes(tmp_path):
     curve, stakes = rows_of(image, BALANCE), rows_of(image, STAKE)
     assert len(curve) > 500 and len(stakes) > 500
     # The curve is drawn in the upper panel (page y 66 to 356), the stake bars
-    # in the lower one (page y 391 to 491).
+    # in the lower one (page y 391 to 491): the chart's panels at y 50 to 340
+    # and 375 to 475, below the page's margin of 16.
     assert 66 <= statistics.median(curve) <= 356
-    assert 391 <= statistics.median(stakes) <= 495
+    assert 391 <= statistics.median(stakes) <= 491
 
 
 def test_the_many_runs_page_shows_outcomes_and_spreads(tmp_path):

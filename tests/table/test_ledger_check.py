@@ -18,15 +18,18 @@ from sorvane_table.runner import RunParams, play_once
 SEEDS = range(12)
 
 CASES = [
-    # base unit, progression, table, balance, goal, loss limit
-    (0.07, [1.5], "Talvori Simulator", 100, 10, 50),
-    (0.07, [1.5], "European Roulette", 100, 10, 50),
-    (0.3, [1.5], "Talvori Simulator", 1000, 30, 1000),
-    (0.1, [2.5], "French Roulette", 100, 10, 80),
-    (0.07, [37, 2], "Talvori Simulator", 500, 5, 500),
-    (0.13, [1.5, 1.3], "European Roulette", 200, 20, 150),
-    (0.1, [2], "Talvori Simulator", 100, 10, 50),
-    (1, [2.5], "French Roulette", 1000, 50, 1000),
+    # base unit, progression, table, balance, goal, loss limit, and whether
+    # the runs meet a zero at a la partage table (Talvori Simulator, French
+    # Roulette) with an odd-cent even-money stake: 18 base units times the
+    # cumulative factor, rounded to cents
+    (0.07, [1.5], "Talvori Simulator", 100, 10, 50, True),     # 1.89 at step 1
+    (0.07, [1.5], "European Roulette", 100, 10, 50, False),    # no la partage
+    (0.3, [1.5], "Talvori Simulator", 1000, 30, 1000, True),   # 12.15 at step 2
+    (0.1, [2.5], "French Roulette", 100, 10, 80, True),        # 11.25 at step 2
+    (0.07, [37, 2], "Talvori Simulator", 500, 5, 500, False),  # 1.26 times 37 * 2**k: even
+    (0.13, [1.5, 1.3], "European Roulette", 200, 20, 150, False),  # no la partage
+    (0.1, [2], "Talvori Simulator", 100, 10, 50, False),       # 1.8 times 2**k: even
+    (1, [2.5], "French Roulette", 1000, 50, 1000, True),       # 281.25 at step 3
 ]
 
 
@@ -41,7 +44,7 @@ def check_run(result, session):
     la_partage = session.table.spec.la_partage
     assert result.refused == [], "the table refused chips the engine paid for"
     assert result.points == result.bets + 2  # graph start, one per bet, the end
-    drift, prev_settled, parted = 0, 0, 0
+    drift, prev_settled = 0, 0
     for point in session.points:
         assert is_cents(point.engine), f"engine balance {point.engine!r} is not whole cents"
         new = ledger.settled[prev_settled:point.settled]
@@ -51,25 +54,27 @@ def check_run(result, session):
         assert abs(now - drift) <= allowed, (
             f"spin {point.spin}: engine {point.engine!r}, table {point.table_cents} cents, "
             f"after {new}")
-        parted += now != drift
         drift, prev_settled = now, point.settled
     assert prev_settled == len(ledger.settled) == result.spins
-    return parted, half_cent_spins(ledger.settled, la_partage)
+    return half_cent_spins(ledger.settled, la_partage)
 
 
 @pytest.mark.parametrize("double_control", [True, False], ids=["double", "no-double"])
-@pytest.mark.parametrize("base_unit, progression, table, balance, goal, loss", CASES)
+@pytest.mark.parametrize("base_unit, progression, table, balance, goal, loss, half_cents", CASES)
 def test_engine_balance_equals_the_table_ledger(table_host, base_unit, progression, table,
-                                                balance, goal, loss, double_control):
+                                                balance, goal, loss, half_cents, double_control):
     params = RunParams(base_unit, balance, goal, loss, progression, table=table,
                        double_control=double_control)
     clock = VirtualClock(start=0.0)
-    settled = 0
+    settled = half_cent_zeros = 0
     for seed in SEEDS:
         result, session = play_once(table_host, params, clock, seed, f"seed-{seed}")
-        check_run(result, session)
+        half_cent_zeros += check_run(result, session)
         settled += result.spins
     assert settled > len(SEEDS)  # the runs did play
+    # where such a zero can come, the seeded runs meet one: the allowance is
+    # exercised; elsewhere it is never granted
+    assert (half_cent_zeros > 0) == half_cents, half_cent_zeros
 
 
 def test_runs_without_half_cents_agree_exactly_also_with_the_double_control(table_host):

@@ -51,7 +51,7 @@ def test_result_check_gives_the_numbers_of_the_seed_in_order(make_session):
     assert [settle_one_spin() for _ in range(30)] == [wheel.spin() for _ in range(30)]
 
 
-def test_the_numbers_do_not_depend_on_how_often_the_table_is_watched(make_session, clock):
+def test_the_numbers_do_not_depend_on_how_often_the_table_is_watched(make_session):
     seen = []
     for polls_per_spin in (1, 7):
         make_session(seed=5)
