@@ -33,6 +33,7 @@ import Sorvane  # noqa: E402
 import oracle  # noqa: E402
 
 SEEDS = (1, 2, 3)
+REPEAT = 25  # rounds of each timing; the best of them counts
 BASE_UNITS = [0.1, 0.2, 0.5, 1, 2, 5, 10, 25]
 
 
@@ -76,27 +77,38 @@ def cases():
     ]
 
 
-def best_time(run, seed, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        random.seed(seed)
-        t = time.perf_counter()
-        result = run()
-        best = min(best, time.perf_counter() - t)
-    return best, result
+def timed_call(run, seed):
+    """(seconds, (result, generator state after)) of one run on a freshly
+    seeded generator."""
+    random.seed(seed)
+    t = time.perf_counter()
+    result = run()
+    seconds = time.perf_counter() - t
+    return seconds, (result, random.getstate()[1])
 
 
-def floor_time(function, seed, draws, repeat):
+def timed_floor(function, seed, draws):
+    """(seconds, state after) of one floor loop from the seeded state."""
     random.seed(seed)
     state = random.getstate()[1]
-    best = float("inf")
+    words = (ctypes.c_uint32 * 624)(*state[:624])
+    index = ctypes.c_int(state[624])
+    t = time.perf_counter()
+    function(words, ctypes.byref(index), draws)
+    return time.perf_counter() - t, (*words, index.value)
+
+
+def best_in_turn(timers, repeat):
+    """The best (seconds, result) of each timer over `repeat` rounds. The
+    timers take turns within each round, so that a slow spell of the machine
+    falls on all of them alike instead of on one."""
+    best = [(float("inf"), None)] * len(timers)
     for _ in range(repeat):
-        words = (ctypes.c_uint32 * 624)(*state[:624])
-        index = ctypes.c_int(state[624])
-        t = time.perf_counter()
-        function(words, ctypes.byref(index), draws)
-        best = min(best, time.perf_counter() - t)
-    return best, (*words, index.value)
+        for n, timer in enumerate(timers):
+            seconds, result = timer()
+            if seconds < best[n][0]:
+                best[n] = (seconds, result)
+    return best
 
 
 def main():
@@ -123,13 +135,14 @@ def compare(lib, devnull):
                 random.seed(seed)
                 counted = getattr(oracle.Namespace(counter, corvello), name)(*args)
                 draws = counter.draws
-                module_t, mine = best_time(lambda: getattr(Sorvane, name)(*args), seed, 7)
-                module_state = random.getstate()[1]
-                oracle_t, theirs = best_time(
-                    lambda: getattr(oracle.Namespace(random, corvello), name)(*args), seed, 1)
-                oracle_state = random.getstate()[1]
-            text_t, text_state = floor_time(lib.floor_textbook, seed, draws, 7)
-            sift_t, sift_state = floor_time(lib.floor_sifted, seed, draws, 7)
+                oracle_t, (theirs, oracle_state) = timed_call(
+                    lambda: getattr(oracle.Namespace(random, corvello), name)(*args), seed)
+                (module_t, (mine, module_state)), (text_t, text_state), (sift_t, sift_state) = \
+                    best_in_turn([
+                        lambda: timed_call(lambda: getattr(Sorvane, name)(*args), seed),
+                        lambda: timed_floor(lib.floor_textbook, seed, draws),
+                        lambda: timed_floor(lib.floor_sifted, seed, draws),
+                    ], REPEAT)
             assert mine == theirs == counted, (label, seed, mine, theirs, counted)
             assert module_state == oracle_state == tuple(text_state) == tuple(sift_state), label
             floor_t = min(text_t, sift_t)

@@ -1,6 +1,8 @@
 #include "sim_native.hpp"
 
-#include <type_traits>
+#include <algorithm>
+#include <array>
+#include <limits>
 
 namespace sorvane {
 
@@ -36,6 +38,32 @@ std::optional<Pass> pass_values(Num base_unit, Num low, Num stake_unit, std::int
     return Pass{floor, stake, round2(raw)};
 }
 
+// 1 for the pockets that the bet covers (1 to 13), 0 for the others; indexed
+// by any six-bit draw.
+constexpr auto kWins = [] {
+    std::array<std::uint8_t, 64> wins{};
+    for (std::size_t pocket = 1; pocket <= 13; ++pocket) wins[pocket] = 1;
+    return wins;
+}();
+
+// In int mode a pass is played with balance in [floor, target), within the
+// native limit; the balance after it (stake taken, payout added or not) moves
+// with the balance, so checking both ends of that range shows whether any
+// such pass could leave the limit. Past such a pass the run goes on in Python.
+bool int_pass_stays_in_range(const Pass& pass, Num target) {
+    const std::int64_t lo = std::max(int_threshold_ge(pass.floor), -kIntLimit);
+    const std::int64_t below = int_threshold_lt(target);
+    if (below == std::numeric_limits<std::int64_t>::min()) return true;  // never played
+    const std::int64_t hi = std::min(below - 1, kIntLimit);
+    if (lo > hi) return true;
+    const auto stays = [&](std::int64_t balance) {
+        std::int64_t lost = 0, won = 0;
+        return !__builtin_sub_overflow(balance, pass.stake.i, &lost) && int_in_range(lost) &&
+               !__builtin_add_overflow(lost, pass.payout.i, &won) && int_in_range(won);
+    };
+    return stays(lo) && stays(hi);
+}
+
 }  // namespace
 
 std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
@@ -66,14 +94,13 @@ std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
     for (;;) {
         const auto pass = pass_values(*bu, low, stake_unit, fib);
         if (!pass) break;
+        if (plan.int_mode_ && !int_pass_stays_in_range(*pass, target)) break;
         t.floor.push_back(int_threshold_ge(pass->floor));
         t.stake.push_back(pass->stake.i);
-        t.payout.push_back(pass->payout.i);
         t.addend.insert(t.addend.end(), {0, pass->payout.i});
         d.addend.insert(d.addend.end(), {-0.0, pass->payout.as_double()});
         d.floor.push_back(double_threshold(pass->floor));
         d.stake.push_back(pass->stake.as_double());
-        d.payout.push_back(pass->payout.as_double());
         // Past a floor at or above the target no pass can be played.
         const bool blocked = plan.int_mode_ ? !(t.floor.back() < t.target)
                                             : !(d.floor.back() < d.target);
@@ -84,52 +111,65 @@ std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
         following = after;
     }
     if (d.floor.empty()) return std::nullopt;
-    if (!plan.int_mode_) plan.ints_ = {};
+    // A floor that no balance reaches ends every pass loop at the table's end.
+    if (plan.int_mode_) {
+        plan.doubles_ = {};
+        t.floor.push_back(std::numeric_limits<std::int64_t>::max());
+    } else {
+        plan.ints_ = {};
+        d.floor.push_back(std::numeric_limits<double>::quiet_NaN());
+    }
     return plan;
 }
 
 std::optional<bool> NativePlan::stops_before_draw(const RunState& s) const noexcept {
     const auto answer = [&](const auto& t, auto b) -> std::optional<bool> {
-        if (s.index >= t.floor.size() || (b >= t.floor[s.index] && b < t.target)) return {};
+        if (s.index >= t.stake.size() || (b >= t.floor[s.index] && b < t.target)) return {};
         return b >= t.yes_from;
     };
     return int_mode_ ? answer(ints_, s.balance.i) : answer(doubles_, s.balance.d);
 }
 
 // Plays passes on the draws at hand; nothing when they run out first.
-// Calls nothing, so that the balance stays in a register.
+// Calls nothing, and works on local copies, so that no store through a
+// reference can alias the table and the balance stays in a register.
 template <class B>
-std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance, std::size_t& k,
-                                         std::int64_t& left, bool& played,
-                                         const std::uint8_t*& next,
+std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance_io, std::size_t& k_io,
+                                         std::int64_t left, const std::uint8_t*& next_io,
                                          const std::uint8_t* end) noexcept {
-    const std::size_t size = t.floor.size();
+    const B* const floor = t.floor.data();
+    const B* const stake = t.stake.data();
+    const B* const addend = t.addend.data();
+    const std::size_t size = t.stake.size();
+    const B target = t.target;
+    B balance = balance_io;
+    std::size_t k = k_io;
+    const std::uint8_t* next = next_io;
+    // The draw budget and the draws at hand end at one pointer.
+    const bool budget_ends = end - next >= left;
+    const std::uint8_t* const stop = budget_ends ? next + left : end;
+    const auto leave = [&](std::optional<Outcome> outcome) {
+        balance_io = balance;
+        k_io = k;
+        next_io = next;
+        return outcome;
+    };
     for (;;) {
-        if (k >= size) return Outcome::handoff;
-        if (!(balance >= t.floor[k] && balance < t.target))
-            return balance >= t.yes_from ? Outcome::yes : Outcome::no;
-        B lost;
-        if constexpr (std::is_same_v<B, std::int64_t>) {
-            B won;
-            if (__builtin_sub_overflow(balance, t.stake[k], &lost) || !int_in_range(lost) ||
-                __builtin_add_overflow(lost, t.payout[k], &won) || !int_in_range(won))
-                return Outcome::handoff;
-        } else {
-            lost = balance - t.stake[k];
+        // The sentinel floor past the table's end fails this test too.
+        if (!(balance >= floor[k] && balance < target)) {
+            if (k >= size) return leave(Outcome::handoff);
+            return leave(balance >= t.yes_from ? Outcome::yes : Outcome::no);
         }
-        if (left <= 0) return Outcome::checkpoint;
-        if (next == end) return std::nullopt;
-        --left;
-        const unsigned pocket = *next++;
-        played = true;
-        if (lost == balance) return Outcome::no;  // the stake cannot move the balance
+        const B lost = balance - stake[k];
+        if (next == stop) return leave(budget_ends ? std::optional{Outcome::checkpoint} : std::nullopt);
+        const std::size_t win = kWins[*next++];
+        if (lost == balance) return leave(Outcome::no);  // the stake cannot move the balance
         // Win on 1 to 13: add the payout and start the progression again.
         // No branch (a win is a coin toss for the predictor), and the balance
         // waits for the draw only to pick what it adds: lost + addend equals
         // `won` on a win and `lost` itself otherwise.
-        const bool win = pocket - 1U < 13U;
-        balance = lost + t.addend[2 * k + win];
-        k = (k + 1) & (std::size_t{0} - static_cast<std::size_t>(!win));
+        balance = lost + addend[2 * k + win];
+        k = (k + 1) & (win - 1);  // win - 1: all ones after a loss, 0 after a win
     }
 }
 
@@ -137,18 +177,17 @@ template <class B>
 Outcome NativePlan::loop(const Table<B>& t, B& balance, RunState& s, PocketStream& draws,
                          std::int64_t& budget) noexcept {
     std::size_t k = s.index;
-    bool played = s.played;
-    std::int64_t left = budget;
     std::optional<Outcome> outcome;
     while (!outcome) {
         const auto ready = draws.ready();
         const std::uint8_t* next = ready.data();
-        outcome = block(t, balance, k, left, played, next, ready.data() + ready.size());
-        draws.take(static_cast<std::size_t>(next - ready.data()));
+        outcome = block(t, balance, k, budget, next, ready.data() + ready.size());
+        const auto used = next - ready.data();
+        draws.take(static_cast<std::size_t>(used));
+        budget -= used;
+        s.played = s.played || used > 0;
     }
     s.index = k;
-    s.played = played;
-    budget = left;
     return *outcome;
 }
 

@@ -49,20 +49,21 @@ public:
 private:
     template <class B>
     struct Table {
-        std::vector<B> floor;   // a pass at multiplier k needs balance >= floor[k]
+        // A pass at multiplier k needs balance >= floor[k]; one more floor,
+        // past the last multiplier, that no balance meets.
+        std::vector<B> floor;
         std::vector<B> stake;   // the spin's whole stake at multiplier k
-        std::vector<B> payout;  // round(36 * multiplier * base_unit, 2)
         // What a spin at multiplier k adds after the stake: [2k] on a loss
-        // (0, or -0.0, which leaves every double as it is), [2k + 1] the payout.
+        // (0, or -0.0, which leaves every double as it is), [2k + 1] the
+        // payout, round(36 * multiplier * base_unit, 2).
         std::vector<B> addend;
         B target{};             // ... and balance < target
         B yes_from{};           // the run is a "yes" with balance >= yes_from
     };
 
     template <class B>
-    static std::optional<Outcome> block(const Table<B>& t, B& balance, std::size_t& k,
-                                        std::int64_t& left, bool& played,
-                                        const std::uint8_t*& next,
+    static std::optional<Outcome> block(const Table<B>& t, B& balance_io, std::size_t& k_io,
+                                        std::int64_t left, const std::uint8_t*& next_io,
                                         const std::uint8_t* end) noexcept;
 
     template <class B>
