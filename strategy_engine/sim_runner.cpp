@@ -1,8 +1,12 @@
 #include "sim_runner.hpp"
 
+#include "capi/call.hpp"
+#include "capi/module_frame.hpp"
 #include "capi/values.hpp"
 #include "mt_state.hpp"
 #include "sim_python.hpp"
+
+#include <limits>
 
 namespace sorvane {
 
@@ -12,11 +16,31 @@ namespace {
 // of native drawing.
 constexpr std::int64_t kDrawsPerPause = std::int64_t{1} << 17;
 
-// Every so many pauses the interpreter lock is offered to other threads. A
-// waiting thread asks for the lock only after holding out for the switch
-// interval (5 ms by default); offering it more often than that would only
-// wake it to find the lock taken again.
-constexpr unsigned kPausesPerSwitch = 16;
+// The interpreter hands its lock to a waiting thread only once that thread
+// has waited a whole switch interval without seeing the lock change hands, so
+// a lock released and taken back more often than that would keep it waiting
+// for ever. The lock is therefore offered only when twice the switch interval
+// has passed since the last offer. Every run holds the lock, so one time for
+// the process is enough, and it needs no guard of its own.
+double next_lock_offer = -std::numeric_limits<double>::infinity();
+
+double seconds(PyObject* value) {
+    const double s = PyFloat_AsDouble(value);
+    if (s == -1.0 && PyErr_Occurred()) throw capi::PyError{};
+    return s;
+}
+
+double monotonic(PyObject* time) { return seconds(capi::call_method(time, "monotonic").get()); }
+
+void offer_lock_when_due() {
+    capi::Ref time = capi::import_module("time");
+    if (monotonic(time.get()) < next_lock_offer) return;
+    Py_BEGIN_ALLOW_THREADS
+    Py_END_ALLOW_THREADS
+    capi::Ref sys = capi::import_module("sys");
+    const double interval = seconds(capi::call_method(sys.get(), "getswitchinterval").get());
+    next_lock_offer = monotonic(time.get()) + 2 * interval;
+}
 
 capi::Ref python_balance(const Num& balance) {
     return balance.is_int ? capi::integer(balance.i) : capi::floating(balance.d);
@@ -68,10 +92,7 @@ bool Runner::acquire() {
 
 void Runner::pause() {
     release();
-    if (++pauses_ % kPausesPerSwitch == 0) {
-        Py_BEGIN_ALLOW_THREADS
-        Py_END_ALLOW_THREADS
-    }
+    offer_lock_when_due();
     capi::check_status(PyErr_CheckSignals());
     budget_ = kDrawsPerPause;
 }

@@ -45,7 +45,6 @@ private:
     capi::Ref generator_;  // set while its state is held in stream_
     PocketStream stream_;
     std::int64_t budget_;
-    unsigned pauses_ = 0;
 };
 
 // Runs `f` with the runner released on every way out.

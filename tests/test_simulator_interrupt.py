@@ -4,6 +4,7 @@ a state that the draws it made explain."""
 import _thread
 import random
 import signal
+import sys
 import threading
 import time
 from fractions import Fraction
@@ -118,3 +119,41 @@ def test_a_handler_that_replaces_random_mid_run_takes_effect(monkeypatch):
         signal.signal(signal.SIGALRM, previous)
     assert calls == [(0, 36)]
     assert draws_between(start, random.getstate()) > 0
+
+
+
+class NeverGotTheLock(Exception):
+    pass
+
+
+@pytest.mark.parametrize("args", [LONG, (1, 10**9, 10**9, 10**9, "u", True)],
+                         ids=["float-unit", "int-unit"])
+def test_a_thread_waiting_for_the_lock_gets_it_with_a_long_switch_interval(args):
+    """A thread asks for the lock only after a whole switch interval without
+    a change of hands: a lock released and taken back more often than that,
+    however fast the drawing, would keep the thread waiting to the end."""
+    def give_up(signum, frame):
+        raise NeverGotTheLock
+
+    previous_interval = sys.getswitchinterval()
+    previous_alarm = signal.signal(signal.SIGALRM, give_up)
+    sys.setswitchinterval(0.05)
+    fired = []
+    timer = threading.Timer(0.02, lambda: (fired.append(time.perf_counter()), _thread.interrupt_main()))
+    begin = time.perf_counter()
+    signal.setitimer(signal.ITIMER_REAL, 2)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            Sorvane.Sorvane_Percentage(*args)
+        ended = time.perf_counter()
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous_alarm)
+        sys.setswitchinterval(previous_interval)
+        try:
+            timer.join()  # after a failure the interrupt comes late, here
+        except KeyboardInterrupt:
+            pass
+    assert fired[0] - begin < 0.3
+    assert ended - fired[0] < 0.1
