@@ -61,21 +61,21 @@ def interrupt_from_thread(delay, fired):
         _thread.interrupt_main()
     timer = threading.Timer(delay, fire)
     timer.start()
-    return timer.join
+
+    def cleanup():
+        try:
+            timer.join()  # when the call ended first, the interrupt comes here
+        except KeyboardInterrupt:
+            pass
+    return cleanup
 
 
-@pytest.mark.parametrize("interrupt", [interrupt_by_timer, interrupt_from_thread])
-@pytest.mark.parametrize("args", [
-    pytest.param(LONG, id="float-unit"),
-    pytest.param((1, 10**7, 10**7, 10**7, "u", True), id="int-unit"),
-    pytest.param((Fraction(1, 100),) + LONG[1:], id="python-object-path"),
-])
-def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt, args):
-    random.seed(77)
-    start = random.getstate()
+def interrupted_percentage(args, interrupt, delay):
+    """Sorvane_Percentage(*args), which `interrupt` must end; returns when
+    the call began and ended, and when the interrupt fired."""
     fired = []
     begin = time.perf_counter()
-    cleanup = interrupt(0.05, fired)
+    cleanup = interrupt(delay, fired)
     try:
         with pytest.raises(KeyboardInterrupt):
             Sorvane.Sorvane_Percentage(*args)
@@ -84,8 +84,21 @@ def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt
         signal.setitimer(signal.ITIMER_REAL, 0)
         cleanup()
     assert fired, "the interrupt never arrived"
-    assert ended - max(fired[0], begin + 0.05) < 0.1
-    assert ended - fired[0] < 0.1
+    return begin, ended, fired[0]
+
+
+@pytest.mark.parametrize("interrupt", [interrupt_by_timer, interrupt_from_thread])
+@pytest.mark.parametrize("args", [
+    pytest.param(LONG, id="float-unit"),
+    pytest.param((1, 10**9, 10**9, 10**9, "u", True), id="int-unit"),
+    pytest.param((Fraction(1, 100),) + LONG[1:], id="python-object-path"),
+])
+def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt, args):
+    random.seed(77)
+    start = random.getstate()
+    begin, ended, fired = interrupted_percentage(args, interrupt, 0.05)
+    assert ended - max(fired, begin + 0.05) < 0.1
+    assert ended - fired < 0.1
     made = draws_between(start, random.getstate())
     assert made is not None and made > 0
 
@@ -138,22 +151,12 @@ def test_a_thread_waiting_for_the_lock_gets_it_with_a_long_switch_interval(args)
     previous_interval = sys.getswitchinterval()
     previous_alarm = signal.signal(signal.SIGALRM, give_up)
     sys.setswitchinterval(0.05)
-    fired = []
-    timer = threading.Timer(0.02, lambda: (fired.append(time.perf_counter()), _thread.interrupt_main()))
-    begin = time.perf_counter()
     signal.setitimer(signal.ITIMER_REAL, 2)
-    timer.start()
     try:
-        with pytest.raises(KeyboardInterrupt):
-            Sorvane.Sorvane_Percentage(*args)
-        ended = time.perf_counter()
+        begin, ended, fired = interrupted_percentage(args, interrupt_from_thread, 0.02)
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous_alarm)
         sys.setswitchinterval(previous_interval)
-        try:
-            timer.join()  # after a failure the interrupt comes late, here
-        except KeyboardInterrupt:
-            pass
-    assert fired[0] - begin < 0.3
-    assert ended - fired[0] < 0.1
+    assert fired - begin < 0.3
+    assert ended - fired < 0.1
