@@ -20,9 +20,13 @@ constexpr std::int64_t kDrawsPerPause = std::int64_t{1} << 17;
 // has waited a whole switch interval without seeing the lock change hands, so
 // a lock released and taken back more often than that would keep it waiting
 // for ever. The lock is therefore offered only when twice the switch interval
-// has passed since the last offer. Every run holds the lock, so one time for
-// the process is enough, and it needs no guard of its own.
-double next_lock_offer = -std::numeric_limits<double>::infinity();
+// has passed since the last offer (or when the clock went back, as a replaced
+// `time.monotonic` may). Every run holds the lock, so one record for the
+// process is enough, and it needs no guard of its own.
+struct LockOffers {
+    double last = -std::numeric_limits<double>::infinity();
+    double gap = 0.0;
+} lock_offers;
 
 double seconds(PyObject* value) {
     const double s = PyFloat_AsDouble(value);
@@ -34,12 +38,13 @@ double monotonic(PyObject* time) { return seconds(capi::call_method(time, "monot
 
 void offer_lock_when_due() {
     capi::Ref time = capi::import_module("time");
-    if (monotonic(time.get()) < next_lock_offer) return;
+    const double now = monotonic(time.get());
+    if (now - lock_offers.last < lock_offers.gap && now >= lock_offers.last) return;
     Py_BEGIN_ALLOW_THREADS
     Py_END_ALLOW_THREADS
     capi::Ref sys = capi::import_module("sys");
-    const double interval = seconds(capi::call_method(sys.get(), "getswitchinterval").get());
-    next_lock_offer = monotonic(time.get()) + 2 * interval;
+    lock_offers.gap = 2 * seconds(capi::call_method(sys.get(), "getswitchinterval").get());
+    lock_offers.last = monotonic(time.get());
 }
 
 capi::Ref python_balance(const Num& balance) {

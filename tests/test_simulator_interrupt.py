@@ -13,7 +13,7 @@ import pytest
 
 import Sorvane
 
-LONG = (0.01, 100000, 50000, 100000, "u", True)  # minutes of drawing if left alone
+LONG = (0.01, 10**7, 5 * 10**6, 10**7, "u", True)  # minutes of drawing if left alone
 ACCEPTED_TOP_BYTE = 148  # randint(0, 36) keeps a word whose top six bits are < 37
 
 
@@ -134,29 +134,68 @@ def test_a_handler_that_replaces_random_mid_run_takes_effect(monkeypatch):
     assert draws_between(start, random.getstate()) > 0
 
 
-
 class NeverGotTheLock(Exception):
     pass
 
 
-@pytest.mark.parametrize("args", [LONG, (1, 10**9, 10**9, 10**9, "u", True)],
-                         ids=["float-unit", "int-unit"])
-def test_a_thread_waiting_for_the_lock_gets_it_with_a_long_switch_interval(args):
-    """A thread asks for the lock only after a whole switch interval without
-    a change of hands: a lock released and taken back more often than that,
-    however fast the drawing, would keep the thread waiting to the end."""
+class Stop(Exception):
+    pass
+
+
+class Stopper:
+    """Bound as Sorvane.random: the next draw raises Stop."""
+
+    def randint(self, a, b):
+        raise Stop
+
+
+def assert_a_waiting_thread_gets_the_lock(monkeypatch, args):
+    """With a long switch interval, a thread that waits for the lock while
+    Sorvane_Percentage(*args) runs gets it soon: it binds a `random` whose
+    draw raises, which ends the call. Should it never get the lock, an alarm
+    ends the call instead."""
     def give_up(signum, frame):
         raise NeverGotTheLock
 
+    def stop_the_call():
+        fired.append(time.perf_counter())
+        Sorvane.random = Stopper()
+
+    monkeypatch.setattr(Sorvane, "random", random)
+    fired = []
+    thread = threading.Timer(0.02, stop_the_call)
     previous_interval = sys.getswitchinterval()
     previous_alarm = signal.signal(signal.SIGALRM, give_up)
     sys.setswitchinterval(0.05)
+    begin = time.perf_counter()
     signal.setitimer(signal.ITIMER_REAL, 2)
+    thread.start()
     try:
-        begin, ended, fired = interrupted_percentage(args, interrupt_from_thread, 0.02)
+        with pytest.raises(Stop):
+            Sorvane.Sorvane_Percentage(*args)
+        ended = time.perf_counter()
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous_alarm)
         sys.setswitchinterval(previous_interval)
-    assert fired - begin < 0.3
-    assert ended - fired < 0.1
+        thread.join()
+    assert fired[0] - begin < 0.3
+    assert ended - fired[0] < 0.1
+
+
+@pytest.mark.parametrize("args", [LONG, (1, 10**9, 10**9, 10**9, "u", True)],
+                         ids=["float-unit", "int-unit"])
+def test_a_thread_waiting_for_the_lock_gets_it_with_a_long_switch_interval(monkeypatch, args):
+    """A thread asks for the lock only after a whole switch interval without
+    a change of hands: a lock released and taken back more often than that,
+    however fast the drawing, would keep the thread waiting to the end."""
+    assert_a_waiting_thread_gets_the_lock(monkeypatch, args)
+
+
+def test_a_clock_that_ran_ahead_does_not_stop_the_lock_offers(monkeypatch):
+    reads = []
+    with monkeypatch.context() as m:
+        m.setattr(time, "monotonic", lambda: reads.append(1) or 1e12)
+        Sorvane.Sorvane_Percentage(0.1, 1000, 500, 1000, "u", True)  # long enough to pause
+    assert reads  # the estimate read the replaced clock
+    assert_a_waiting_thread_gets_the_lock(monkeypatch, LONG)
