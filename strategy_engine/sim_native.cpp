@@ -161,7 +161,8 @@ std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance_io, std::
             return leave(balance >= t.yes_from ? Outcome::yes : Outcome::no);
         }
         const B lost = balance - stake[k];
-        if (next == stop) return leave(budget_ends ? std::optional{Outcome::checkpoint} : std::nullopt);
+        if (next == stop)
+            return leave(budget_ends ? std::optional{Outcome::checkpoint} : std::nullopt);
         const std::size_t win = kWins[*next++];
         if (lost == balance) return leave(Outcome::no);  // the stake cannot move the balance
         // Win on 1 to 13: add the payout and start the progression again.

@@ -46,6 +46,21 @@ def draws_between(start, end, max_twists=200_000):
     return tops.translate(accepted).count(1)
 
 
+class Stop(Exception):
+    pass
+
+
+class Stopper:
+    """Bound as Sorvane.random: records each draw asked of it and raises Stop."""
+
+    def __init__(self):
+        self.calls = []
+
+    def randint(self, a, b):
+        self.calls.append((a, b))
+        raise Stop
+
+
 def interrupt_by_timer(delay, fired):
     def handler(signum, frame):
         fired.append(time.perf_counter())
@@ -70,14 +85,25 @@ def interrupt_from_thread(delay, fired):
     return cleanup
 
 
-def interrupted_percentage(args, interrupt, delay):
-    """Sorvane_Percentage(*args), which `interrupt` must end; returns when
-    the call began and ended, and when the interrupt fired."""
+def stop_from_thread(delay, fired):
+    """After `delay`, a thread binds a Stopper as Sorvane.random; it must get
+    the interpreter lock first."""
+    def fire():
+        fired.append(time.perf_counter())
+        Sorvane.random = Stopper()
+    timer = threading.Timer(delay, fire)
+    timer.start()
+    return timer.join
+
+
+def interrupted_percentage(args, interrupt, delay, expected=KeyboardInterrupt):
+    """Sorvane_Percentage(*args), which `interrupt` must end with `expected`;
+    returns when the call began and ended, and when the interrupt fired."""
     fired = []
     begin = time.perf_counter()
     cleanup = interrupt(delay, fired)
     try:
-        with pytest.raises(KeyboardInterrupt):
+        with pytest.raises(expected):
             Sorvane.Sorvane_Percentage(*args)
         ended = time.perf_counter()
     finally:
@@ -106,18 +132,10 @@ def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt
 def test_a_handler_that_replaces_random_mid_run_takes_effect(monkeypatch):
     """A signal handler runs between draws, as it would in Python: the draws
     after it come from what it bound, within the run under way."""
-    calls = []
-
-    class Stop(Exception):
-        pass
-
-    class Fixed:
-        def randint(self, a, b):
-            calls.append((a, b))
-            raise Stop
+    stopper = Stopper()
 
     def handler(signum, frame):
-        Sorvane.random = Fixed()
+        Sorvane.random = stopper
 
     monkeypatch.setattr(Sorvane, "random", random)
     previous = signal.signal(signal.SIGALRM, handler)
@@ -130,7 +148,7 @@ def test_a_handler_that_replaces_random_mid_run_takes_effect(monkeypatch):
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
-    assert calls == [(0, 36)]
+    assert stopper.calls == [(0, 36)]
     assert draws_between(start, random.getstate()) > 0
 
 
@@ -138,49 +156,26 @@ class NeverGotTheLock(Exception):
     pass
 
 
-class Stop(Exception):
-    pass
-
-
-class Stopper:
-    """Bound as Sorvane.random: the next draw raises Stop."""
-
-    def randint(self, a, b):
-        raise Stop
-
-
 def assert_a_waiting_thread_gets_the_lock(monkeypatch, args):
     """With a long switch interval, a thread that waits for the lock while
-    Sorvane_Percentage(*args) runs gets it soon: it binds a `random` whose
-    draw raises, which ends the call. Should it never get the lock, an alarm
-    ends the call instead."""
+    Sorvane_Percentage(*args) runs gets it soon and ends the call. Should it
+    never get the lock, an alarm ends the call instead."""
     def give_up(signum, frame):
         raise NeverGotTheLock
 
-    def stop_the_call():
-        fired.append(time.perf_counter())
-        Sorvane.random = Stopper()
-
     monkeypatch.setattr(Sorvane, "random", random)
-    fired = []
-    thread = threading.Timer(0.02, stop_the_call)
     previous_interval = sys.getswitchinterval()
     previous_alarm = signal.signal(signal.SIGALRM, give_up)
     sys.setswitchinterval(0.05)
-    begin = time.perf_counter()
     signal.setitimer(signal.ITIMER_REAL, 2)
-    thread.start()
     try:
-        with pytest.raises(Stop):
-            Sorvane.Sorvane_Percentage(*args)
-        ended = time.perf_counter()
+        begin, ended, fired = interrupted_percentage(args, stop_from_thread, 0.02, Stop)
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous_alarm)
         sys.setswitchinterval(previous_interval)
-        thread.join()
-    assert fired[0] - begin < 0.3
-    assert ended - fired[0] < 0.1
+    assert fired - begin < 0.3
+    assert ended - fired < 0.1
 
 
 @pytest.mark.parametrize("args", [LONG, (1, 10**9, 10**9, 10**9, "u", True)],
