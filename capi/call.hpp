@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ref.hpp"
+#include "values.hpp"
 
 #include <array>
 
@@ -30,7 +31,7 @@ Ref call_with_keywords(PyObject* callable, PyObject* kwnames, const Args&... arg
 // `obj.name(*args)`, looked up on the object at the moment of the call.
 template <class... Args>
 Ref call_method(PyObject* obj, const char* name, const Args&... args) {
-    Ref method_name = check(PyUnicode_InternFromString(name));
+    Ref method_name = interned(name);
     std::array<PyObject*, sizeof...(Args) + 1> argv{obj, raw(args)...};
     return check(PyObject_VectorcallMethod(method_name.get(), argv.data(),
                                            sizeof...(Args) + 1, nullptr));

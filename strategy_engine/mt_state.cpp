@@ -22,7 +22,7 @@ capi::Ref loaded_module(const char* name) {
 
 bool has_qualname(PyObject* function, const char* qualname) {
     PyObject* code = PyFunction_GetCode(function);
-    PyObject* name = PyObject_GetAttrString(code, "co_qualname");
+    PyObject* name = PyObject_GetAttr(code, capi::interned("co_qualname").get());
     if (name == nullptr) {
         PyErr_Clear();
         return false;
