@@ -145,7 +145,9 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
-        if runs_file.exists() and len(rows(runs_file)) > 5:
+        # A header and six records: the last may be the stopped run's, so at
+        # least five runs have finished.
+        if runs_file.exists() and len(rows(runs_file)) > 6:
             break
         time.sleep(0.05)
     proc.send_signal(signal.SIGINT)
