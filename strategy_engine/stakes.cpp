@@ -4,6 +4,8 @@
 #include "python_ops.hpp"
 #include "settings.hpp"
 
+#include <cmath>
+
 namespace sorvane {
 
 namespace {
@@ -21,6 +23,26 @@ bool chance_wins(Chance chance, PyObject* r) {
         case Chance::high: return 19 <= n && n <= 36;
     }
     return false;
+}
+
+// Half of the even-money stake, the la partage refund on zero, in whole
+// cents: half an odd cent goes to the even cent, as round() breaks an exact
+// tie. A float stake is a whole number of cents (a rounded amount); halving
+// its binary value instead would leave the half cent to representation error.
+// Stakes too large for every cent to be a double, and other number types,
+// are halved as they are.
+capi::Ref half_back(PyObject* ec_stake) {
+    constexpr double exact_cents = 9007199254740992.0;  // 2**53
+    if (PyFloat_Check(ec_stake)) {
+        const double cents = std::round(PyFloat_AS_DOUBLE(ec_stake) * 100.0);
+        if (std::fabs(cents) < exact_cents) {
+            double half = cents / 2.0;
+            const double whole = std::floor(half);
+            if (half != whole) half = std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
+            return capi::floating(half / 100.0);
+        }
+    }
+    return py::div(ec_stake, capi::floating(2.0).get());
 }
 
 }  // namespace
@@ -62,7 +84,7 @@ bool settle(RunContext& ctx, const StakePlan& plan, PyObject* r, const BetDecisi
         win = true;
     } else if (py::test(r, zero.get(), Py_EQ) && py::test(plan.ec_stake.get(), zero.get(), Py_GT) &&
                is_la_partage_table(ctx, ctx.table.get())) {
-        capi::Ref half = py::div(plan.ec_stake.get(), capi::floating(2.0).get());
+        capi::Ref half = half_back(plan.ec_stake.get());
         payout = py::add(payout.get(), half.get());
     }
     if (py::test(payout.get(), capi::floating(0.0).get(), Py_GT)) {

@@ -1,6 +1,8 @@
 """Stakes, settlement, the progression step and the outcome of a run, all as
 Python arithmetic computes them."""
 
+import decimal
+
 import pytest
 
 import sorvane_units
@@ -67,6 +69,32 @@ def test_zero_wins_its_number_and_la_partage_halves_the_even_money(host, tables,
     # zero is a won spin: the next stake is again one unit
     assert placements(host) == [17.0, 17.0]
     assert final_balance(host) == balance - 35.0
+
+
+def exact(amount):
+    return decimal.Decimal(repr(amount))
+
+
+# Even-money stakes of an odd number of cents, whose binary halves lie on
+# either side of the half cent (4.05 / 2.0 is below 2.025, 9.11 / 2.0 above
+# 4.555), and even ones. The base unit is the stake / 18, so that step 0
+# stakes exactly that amount.
+@pytest.mark.parametrize("ec_stake", [4.05, 9.11, 0.45, 0.01, 1000.01, 0.03, 2.25, 18.0, 0.1,
+                                      123.45, 7.77])
+def test_la_partage_pays_the_half_in_whole_cents_ties_to_even(host, ec_stake):
+    base_unit = ec_stake / 18
+    assert round(base_unit * 18.0, 2) == ec_stake
+    host.answer_with("la_partage_tables", lambda: ["t"])
+    script(host, [(True, 0)], seed=0)
+    host.answer("max_bets", [10**4] * 7, [10**4] * 7, then=[0] * 7)
+    play(base_unit=base_unit, initial_balance=10000, max_loss=5000, goal=10**6)
+    per_number = exact(round(base_unit, 2))
+    total_bet = exact(round(round(base_unit, 2) * 17, 2)) + exact(ec_stake)
+    # zero is always among the numbers: it pays 36 times its stake, and the
+    # even money returns half, to the cent with an exact half to the even cent
+    half = (exact(ec_stake) / 2).quantize(decimal.Decimal("0.01"), decimal.ROUND_HALF_EVEN)
+    expected = decimal.Decimal(10000) - total_bet + 36 * per_number + half
+    assert exact(final_balance(host)) == expected
 
 
 def test_the_simulator_table_is_always_la_partage(host):
