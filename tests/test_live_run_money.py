@@ -271,6 +271,51 @@ def test_stop_when_the_whole_stake_would_cross_the_floor(host):
     assert outcome(host) == "Tied"
 
 
+def spins_drawn(host):
+    return host.calls_to("save_balance")[0].args[0]
+
+
+def test_a_run_that_can_never_stake_again_ends(host):
+    # 0.1 at factor 0.5 per loss: from the ninth loss in a row every stake
+    # rounds to 0.00, and the factor only shrinks from there
+    script(host, [(True, 15)] * 20, seed=15)  # limits open for all twenty passes
+    play(base_unit=0.1, number=[0.5])
+    assert spins_drawn(host) == list(range(10))  # nine bets, then the end
+    assert host.count("result_check") == 1 + 9
+    assert outcome(host) == "Table Limit"
+    balance = 1000
+    for step in range(9):
+        per_number, factor = round(0.1 * 0.5**step, 2), 0.5**step
+        balance = round(balance - round(round(per_number * 17, 2) + round(0.1 * 18.0 * factor, 2), 2), 2)
+    assert final_balance(host) == balance == 993.0
+
+
+@pytest.mark.parametrize("number, passes, amounts", [
+    # nothing at step 0; a loss moves to factor 37, then 74
+    pytest.param([37, 2], 3, [0.01, 0.13, 0.01, 0.27], id="37, 2: the factor grows"),
+    pytest.param([37, 1], 3, [0.01, 0.13, 0.01, 0.13], id="37, 1: the next step stakes"),
+    # factors 1, 0.5, 0.25 stake nothing, then 20 stakes 0.07 even money
+    pytest.param([0.5, 0.5, 80, 1], 5, [0.07, 0.07], id="a step after two small ones stakes"),
+])
+def test_a_stake_of_nothing_is_played_while_a_later_step_stakes(host, number, passes, amounts):
+    script(host, [(True, 15)] * passes, seed=15)
+    play(base_unit=0.0002, number=number)
+    # per number (when more than nothing), then even money, at each bet
+    assert [c.args[3] for c in host.calls_to("find_best_combination")] == amounts
+    assert len(spins_drawn(host)) == passes + 1  # a bet at every pass, then the end
+
+
+@pytest.mark.parametrize("base_unit, number", [
+    (0, [2.0]), (0.0, [37, 2]), (-1, [2.0]), (0.0002, [1.0]), (0.0002, [0.9, 1.2, 0.5]),
+])
+def test_a_run_that_never_stakes_ends_before_its_first_bet(host, base_unit, number):
+    script(host, [(True, 15)] * 3, seed=15)
+    play(base_unit=base_unit, number=number)
+    assert spins_drawn(host) == [0]
+    assert host.count("can_I_bet") == 1  # the seeding's only
+    assert outcome(host) == "Tied"
+
+
 def test_nan_balance_is_never_tied(host):
     script(host, [], stop_with=[0] * 7)
     play(initial_balance=float("nan"), max_loss=0, goal=0)
