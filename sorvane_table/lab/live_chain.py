@@ -15,8 +15,9 @@ the engine books it.
 Every comparison (the stops, the outcome) is made on the very values the
 engine compares, in Python's arithmetic; stakes are the engine's rounded
 amounts. Settings the chain cannot follow to the cent (amounts too large for
-floats to keep cents, a run that may never end, a negative stake the table
-never receives, a chain too large) give no exact odds, with the reason.
+floats to keep cents, a loss limit beyond the balance or a negative stake,
+which the table would not take as the engine books them, a run that may never
+end, a chain too large) give no exact odds, with the reason.
 """
 
 from __future__ import annotations
@@ -106,11 +107,11 @@ class _Plan:
 
     def later_stakes(self, k: int) -> bool:
         """Whether some step after k stakes anything: decided by the steps to
-        the end of the progression, then by whether the last factor grows."""
+        the end of the progression, or, when the last factor grows, by whether
+        the base unit stakes at all."""
         if self.prog[-1] > 1.0:
-            return True
-        last = len(self.prog) - 1
-        return any(self.amounts(j)[2] > 0 for j in range(k + 1, max(k + 1, last) + 1))
+            return self.base_unit > 0
+        return any(self.amounts(j)[2] > 0 for j in range(k + 1, max(k + 1, len(self.prog)) + 1))
 
     def step(self, k: int) -> _Step:
         while len(self._steps) <= k:
@@ -119,19 +120,17 @@ class _Plan:
 
     def _make(self, k: int) -> _Step:
         per, ec, bet = self.amounts(k)
-        for amount in (per, ec, bet):
-            if not math.isfinite(amount) or abs(amount) > LARGEST_AMOUNT:
-                raise NotExact(f"the stake at step {k} is {amount!r}, beyond what the table pays")
-            if amount < 0:
-                raise NotExact("a negative stake: the engine books stakes the table never "
-                               "receives")
-        limits = not (round(float(per), 2) <= self.straight_max) or \
-            not (round(float(ec), 2) <= self.chance_max)
+        # A stake over a limit (infinite and NaN stakes included) ends the run
+        # before it is placed, whatever else holds.
+        if not round(float(per), 2) <= self.straight_max or \
+                not round(float(ec), 2) <= self.chance_max:
+            return _Step(bet, 0, 0, 0, 0, True)
+        if per < 0 or ec < 0:
+            raise NotExact("a negative stake: the engine books stakes the table never receives")
         idle = not bet > 0 and not self.later_stakes(k)
         per_c, ec_c = to_cents(per), to_cents(ec)
         zero_back = half_back(ec_c) if self.la_partage and ec_c > 0 else 0
-        return _Step(bet, to_cents(bet), 36 * per_c, 2 * ec_c, 36 * per_c + zero_back,
-                     limits or idle)
+        return _Step(bet, to_cents(bet), 36 * per_c, 2 * ec_c, 36 * per_c + zero_back, idle)
 
 
 def _prog_list(progression) -> list[float]:

@@ -51,6 +51,7 @@ def monte_carlo(args):
     (0.05, 20, 3.3, 20),
     (3, 1000, 7, 1000),      # a long Fibonacci ladder, wins reach the goal at once
     (-1, 100, 10, 50),       # a negative base unit raises the balance on a loss
+    (0.01, 1e16, 100, 1000),  # small stakes vanish in the float balance until the ladder grows
 ], ids=str)
 def test_exact_chance_lies_in_the_99_9_interval_of_a_million_runs(args, seeded_random):
     exact = engine_scheme_chance(*args)

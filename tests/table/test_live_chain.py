@@ -94,6 +94,8 @@ def test_one_spin_closed_form(table, final):
     (RunParams(1, 100, 0, 50, [2.0]), "won"),        # the goal is reached before a bet
     (RunParams(1, 100, 10, 34, [2.0]), "tied"),      # the first stake (35) would pass the floor
     (RunParams(0.0002, 100, 10, 50, [0.5]), "tied"),  # nothing is ever staked
+    (RunParams(0, 100, 10, 50, [2.0]), "tied"),
+    (RunParams(1e12, 100, 10, 50, [2.0]), "tied"),     # over every limit
 ])
 def test_runs_that_stop_before_the_first_bet(params, outcome):
     odds = live_odds(params)
@@ -102,10 +104,9 @@ def test_runs_that_stop_before_the_first_bet(params, outcome):
 
 
 @pytest.mark.parametrize("params, reason", [
-    (RunParams(0, 100, 10, 50, [2.0]), "beyond what the table pays"),  # 0 * inf at step 1024
     (RunParams(-0.1, 100, 10, 50, [2.0]), "negative stake"),
     (RunParams(0.1, 100, 10, 150, [2.0]), "larger than the balance"),
-    (RunParams(1e12, 100, 10, 50, [2.0]), "beyond what the table pays"),
+    (RunParams(0.1, 1e12, 10, 50, [2.0]), "beyond what floats keep"),
 ])
 def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
     odds, why = live_exact_or_reason(params)
