@@ -55,10 +55,18 @@ def parser() -> argparse.ArgumentParser:
     play.add_argument("--no-double", action="store_true",
                       help="never use the table's double control to place chips")
 
-    odds = sub.add_parser("odds", help="chance of reaching the goal, and the best base unit",
-                          description="Estimate the chance of reaching the goal for one base "
-                                      "unit and find the table's best base unit.")
+    odds = sub.add_parser("odds", help="exact and measured odds of reaching the goal",
+                          description="The engine's estimate of its own simplified scheme "
+                                      "beside that scheme's exact chance and noise, and the "
+                                      "exact and measured odds of the strategy that play "
+                                      "plays on the simulated table.")
     _amounts(odds)
+    odds.add_argument("--progression", type=inputs.progression, default=[2.0],
+                      metavar="FACTORS",
+                      help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)")
+    odds.add_argument("--runs", type=inputs.count, default=2000, metavar="N",
+                      help="live runs that measure the strategy (default 2000)")
+    odds.add_argument("--json", action="store_true", help="print the figures as JSON")
     odds.add_argument("--username", default="player", help="passed on to the engine")
 
     ui = sub.add_parser("install-ui", help="install the strategy into a copy of the host page",
