@@ -82,6 +82,10 @@ def play_once(sorvane, settings: RunSettings, clock, seed, graph_path: Path | No
                                      settings.email, VERSION, True)
     except KeyboardInterrupt:
         stopped = True
+    except BaseException:
+        if session.window is not None:
+            session.window.run()  # the page of a failed run stops reloading too
+        raise
     ledger = session.table.ledger
     capture = session.capture
     record = capture.record
