@@ -3,7 +3,9 @@ and its best base unit among those the simulated table offers."""
 
 from __future__ import annotations
 
+import contextlib
 import random
+import sys
 import time
 
 from .options import add_run_amounts, check_run_amounts, printer
@@ -35,14 +37,19 @@ def main(args) -> int:
     activate(HostSession(VirtualClock(), to_cents(args.balance), None, table_name=args.table))
     say(f"Odds of reaching +{args.goal} from {args.balance} before losing {args.loss_limit} "
         f"(1000 simulated runs each)")
+    # The engine tells on stdout that it is calculating: with --json that goes
+    # to stderr, so that stdout holds the document alone.
+    engine_out = sys.stderr if args.json else sys.stdout
     started = time.perf_counter()
-    pct = sorvane.Sorvane_Percentage(args.base_unit, args.balance, args.goal, args.loss_limit,
-                                     args.username, False)
+    with contextlib.redirect_stdout(engine_out):
+        pct = sorvane.Sorvane_Percentage(args.base_unit, args.balance, args.goal,
+                                         args.loss_limit, args.username, False)
     say(f"Base unit {args.base_unit}: {pct}% ({_took(time.perf_counter() - started)})")
     started = time.perf_counter()
-    best, best_pct = sorvane.Sorvane_Optimal_Base_Unit(
-        casino_mod.CASINO, args.table, casino_mod.CURRENCY, args.balance, args.goal,
-        args.loss_limit, args.username)
+    with contextlib.redirect_stdout(engine_out):
+        best, best_pct = sorvane.Sorvane_Optimal_Base_Unit(
+            casino_mod.CASINO, args.table, casino_mod.CURRENCY, args.balance, args.goal,
+            args.loss_limit, args.username)
     units = list(casino_mod.TABLES[args.table].base_units)
     say(f"Best base unit on {args.table} (of {', '.join(map(str, units))}): {best} with "
         f"{best_pct}% ({_took(time.perf_counter() - started)})")

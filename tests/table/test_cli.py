@@ -350,6 +350,9 @@ def test_odds_for_one_base_unit_and_the_best_of_the_table(tmp_path):
     assert unit in ("0.1", "0.2", "0.5", "1", "2", "5")
     again = tool("odds", "--seed", "5", cwd=tmp_path).stdout
     assert one.split(" (")[0] in again  # the simulator's generator was seeded
+    doc = tool_json("odds", "--seed", "5", cwd=tmp_path)
+    assert doc["estimate"] == {"base_unit": 0.1, "percent": pct}
+    assert str(doc["best"]["base_unit"]) == unit and doc["best"]["of"] == [0.1, 0.2, 0.5, 1, 2, 5]
 
 
 def test_install_ui_installs_into_a_fresh_copy_of_the_host_page(tmp_path):
