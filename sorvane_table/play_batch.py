@@ -24,7 +24,7 @@ def play_results(settings, seeds, mapper=map):
     return mapper(functools.partial(play_run, settings), seeds)
 
 
-def play_batch(settings, session_seed, session, records, out, args, mapper=map) -> int:
+def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
     say = (lambda *a, **k: None) if args.json else print
     runs = args.runs
     say(f"{runs} runs of Sorvane on {settings.table} ({settings.casino}), "
@@ -39,7 +39,7 @@ def play_batch(settings, session_seed, session, records, out, args, mapper=map) 
             if not result.finished:  # Ctrl-C reached the run in progress
                 interrupted = True
                 break
-            records.write_run(result, f"{session}-{index}")
+            records.write_run(result)
             results.append(result)
             progress.update(index, result.outcome)
     except KeyboardInterrupt:

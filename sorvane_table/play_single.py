@@ -20,7 +20,7 @@ def spin_printer(stream):
     return say
 
 
-def play_single(sorvane, settings, seed, session, records, out, args) -> int:
+def play_single(sorvane, settings, seed, records, out, args) -> int:
     say = (lambda *a, **k: None) if args.json else print
     picture = out / "live-stats.html"
     say(f"Sorvane on {settings.table} ({settings.casino}), wheel seed {seed}")
@@ -32,7 +32,7 @@ def play_single(sorvane, settings, seed, session, records, out, args) -> int:
         on_spin = spin_printer(sys.stderr if args.json else sys.stdout)
     result, host = play_once(sorvane, settings, clock, seed, graph_path=picture,
                              on_spin=on_spin)
-    files = records.write_run(result, f"{session}-1")
+    files = records.write_run(result)
     lines = result_lines(result, settings)
     host.status = f"Stopped: {result.stop}"
     if host.window is not None:

@@ -9,7 +9,6 @@ import email.message
 import email.utils
 import io
 import os
-import time
 from pathlib import Path
 
 from .errors import ToolError
@@ -39,13 +38,6 @@ def ensure_writable(folder: Path, what: str) -> Path:
     return folder
 
 
-def session_id() -> str:
-    """A name for the runs of one session, to the microsecond: two sessions
-    started in the same second still name their files apart."""
-    now = time.time()
-    return time.strftime("%Y%m%d-%H%M%S", time.localtime(now)) + f"-{int(now % 1 * 1e6):06d}"
-
-
 class Records:
     """The files of the runs of one session, at one level of detail."""
 
@@ -55,6 +47,7 @@ class Records:
         self.balances_dir = self.data_dir / "balances"
         self.runs_file = self.data_dir / "runs.csv"
         self.written = 0  # runs whose records were written
+        self._taken: set[str] = set()  # run names already in these folders
         if level == "none":
             return
         ensure_writable(self.data_dir, "data")
@@ -62,6 +55,25 @@ class Records:
             ensure_writable(self.outbox_dir, "outbox")
             ensure_writable(self.balances_dir, "data")
         self._check_header()
+        self._taken = self._names_in_use()
+
+    def _names_in_use(self) -> set[str]:
+        names = {p.stem for p in self.balances_dir.glob("*.csv")}
+        names |= {p.stem for p in self.outbox_dir.glob("*.eml")}
+        if self.runs_file.exists():
+            with open(self.runs_file, newline="") as f:
+                names |= {row[0] for row in csv.reader(f) if row}
+        return names
+
+    def run_name(self, seed) -> str:
+        """The name of a run's records: its seed, and a number after it when
+        a run of that seed is already recorded here (a replay)."""
+        name, again = f"seed-{seed}", 1
+        while name in self._taken:
+            again += 1
+            name = f"seed-{seed}-{again}"
+        self._taken.add(name)
+        return name
 
     def _check_header(self) -> None:
         if not self.runs_file.exists() or self.runs_file.stat().st_size == 0:
@@ -72,11 +84,12 @@ class Records:
             raise FolderError(f"{self.runs_file} holds records of another layout; "
                               "give another --data folder or move that file away")
 
-    def write_run(self, result, run_id: str) -> dict[str, Path]:
+    def write_run(self, result) -> dict[str, Path]:
         """The records of one finished run, as the level asks; the paths."""
         files: dict[str, Path] = {}
         if self.level == "none" or not result.finished:
             return files
+        run_id = self.run_name(result.seed)
         if self.level == "all":
             files["balances"] = self._balances(result, run_id)
             if result.email is not None:

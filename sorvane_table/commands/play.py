@@ -43,7 +43,7 @@ def add_arguments(p) -> None:
 
 def main(args) -> int:
     from .. import checks
-    from ..records import Records, ensure_writable, session_id
+    from ..records import Records, ensure_writable
     from ..seeds import new_session_seed
     from ..settings import RunSettings
 
@@ -59,6 +59,6 @@ def main(args) -> int:
     seed = args.seed if args.seed is not None else new_session_seed()
     if args.runs == 1:
         from ..play_single import play_single
-        return play_single(sorvane, settings, seed, session_id(), records, out, args)
+        return play_single(sorvane, settings, seed, records, out, args)
     from ..play_batch import play_batch
-    return play_batch(settings, seed, session_id(), records, out, args)
+    return play_batch(settings, seed, records, out, args)

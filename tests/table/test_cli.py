@@ -238,11 +238,11 @@ def test_every_run_of_a_batch_replays_from_its_seed(tmp_path):
 
 
 def test_runs_one_after_another_keep_their_own_files(tmp_path):
-    for seed in ("1", "2", "3"):
+    for seed in ("1", "2", "3", "1"):
         assert tool("play", "--seed", seed, "--out", "X", cwd=tmp_path).returncode == 0
     record = dict_rows(tmp_path / "X" / "data" / "runs.csv")
     ids = {r["run"] for r in record}
-    assert len(ids) == 3 and [r["seed"] for r in record] == ["1", "2", "3"]
+    assert len(ids) == 4 and [r["seed"] for r in record] == ["1", "2", "3", "1"]
     assert {p.stem for p in (tmp_path / "X" / "outbox").glob("*.eml")} == ids
     assert {p.stem for p in (tmp_path / "X" / "data" / "balances").glob("*.csv")} == ids
 

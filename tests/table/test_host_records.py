@@ -53,7 +53,7 @@ def finished(seed=5, outcome="Won", final=110.2):
 ])
 def test_each_level_writes_its_records(tmp_path, level, kinds):
     records = Records(tmp_path / "data", tmp_path / "outbox", level)
-    files = records.write_run(finished(), "run-1")
+    files = records.write_run(finished())
     assert set(files) == kinds
     assert records.written == (1 if kinds else 0)
     assert (tmp_path / "outbox").exists() == (level == "all")
@@ -63,20 +63,22 @@ def test_each_level_writes_its_records(tmp_path, level, kinds):
 
 def test_the_records_of_a_run(tmp_path):
     records = Records(tmp_path / "data", tmp_path / "outbox")
-    files = records.write_run(finished(), "run-1")
-    records.write_run(finished(seed=6, outcome="Lost", final=49.0), "run-2")
+    files = records.write_run(finished())
+    records.write_run(finished(seed=6, outcome="Lost", final=49.0))
+    records.write_run(finished())  # the same run again gets a name of its own
     with open(files["balances"], newline="") as f:
         assert list(csv.reader(f)) == [["spin", "balance"], ["0", "100.0"], ["1", "99.5"],
                                        ["2", "110.2"]]
     with open(records.runs_file, newline="") as f:
         rows = list(csv.DictReader(f))
-    assert rows[0] == {"run": "run-1", "date": "22/12/2026", "seed": "5", "casino": "Talvori",
+    assert [r["run"] for r in rows] == ["seed-5", "seed-6", "seed-5-2"]
+    assert rows[0] == {"run": "seed-5", "date": "22/12/2026", "seed": "5", "casino": "Talvori",
                        "table": "Talvori Simulator", "strategy": "Sorvane", "base_unit": "0.1",
                        "initial_balance": "100.0", "goal": "10.0", "loss_limit": "50",
                        "progression": "37,2", "spins": "2", "largest_stake": "7.00",
                        "final_balance": "110.2", "outcome": "Won", "stop": "goal",
                        "time": "0h 10m 00s"}
-    assert (rows[1]["run"], rows[1]["seed"], rows[1]["outcome"]) == ("run-2", "6", "Lost")
+    assert (rows[1]["seed"], rows[1]["outcome"]) == ("6", "Lost")
     msg = email.message_from_bytes(files["email"].read_bytes())
     assert (msg["From"], msg["To"]) == ("sorvane@localhost", "me@example.com")
     assert "Won" in msg["Subject"]
