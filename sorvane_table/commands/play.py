@@ -8,7 +8,7 @@ from pathlib import Path
 
 from .. import inputs
 from ..records import LEVELS
-from .options import add_run_amounts, check_run_amounts, printer
+from .options import add_run_amounts, check_run_amounts
 
 HELP = "live runs on the simulated table"
 DESCRIPTION = ("Play live runs of the Sorvane strategy on the simulated table and report how "
