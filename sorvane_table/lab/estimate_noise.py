@@ -12,11 +12,10 @@ in the table's order.
 
 from __future__ import annotations
 
-import math
 from dataclasses import dataclass
 
 import numpy as np
-from scipy.stats import binom, norm
+from scipy.stats import binom
 
 RUNS = 1000  # simulated runs behind one estimate
 
@@ -39,16 +38,6 @@ def estimate_range(chance: float, runs: int = RUNS, confidence: float = 0.95) ->
     low, high = (int(v) for v in binom.interval(confidence, runs, chance))
     coverage = float(binom.cdf(high, runs, chance) - binom.cdf(low - 1, runs, chance))
     return EstimateRange(estimate_of(low, runs), estimate_of(high, runs), coverage)
-
-
-def wilson(successes: int, trials: int, confidence: float = 0.95) -> tuple[float, float]:
-    """Wilson score interval of a proportion (as fractions, not percent)."""
-    if trials <= 0:
-        return (0.0, 1.0)
-    z = float(norm.ppf(0.5 + confidence / 2))
-    centre = (successes + z * z / 2) / (trials + z * z)
-    half = z * math.sqrt(successes * (trials - successes) / trials + z * z / 4) / (trials + z * z)
-    return (max(0.0, centre - half), min(1.0, centre + half))
 
 
 def pick_chances(chances, admitted, runs: int = RUNS) -> list[float]:

@@ -1,13 +1,14 @@
-"""The figures the `odds` command shows, computed from exact chains, the
-engine's estimates and measured live runs; plain values, ready for JSON."""
+"""The figures of the engine's scheme that the `odds` command shows: for each
+base unit the exact chance, the engine's estimate and the range such an
+estimate falls in, and what the base-unit search makes of them; plain values,
+ready for JSON."""
 
 from __future__ import annotations
 
-import math
 from dataclasses import asdict, dataclass
 
 from .engine_chain import TooManyStates, engine_scheme_odds
-from .estimate_noise import estimate_range, search_noise, wilson
+from .estimate_noise import estimate_range, search_noise
 from .absorbing import ChainError
 
 
@@ -57,21 +58,3 @@ def search_figures(units: list[UnitOdds]) -> dict:
 
 def unit_dict(u: UnitOdds) -> dict:
     return asdict(u)
-
-
-def measured(outcomes, finals, start) -> dict:
-    """Win rate (with its 95 % Wilson interval), profit per run (with a 95 %
-    interval of the mean) and the share of runs ending below the start."""
-    n = len(outcomes)
-    won = sum(1 for o in outcomes if o == "Won")
-    low, high = wilson(won, n)
-    profits = [f - start for f in finals]
-    mean = math.fsum(profits) / n if n else float("nan")
-    half = float("nan")
-    if n > 1:
-        sd = math.sqrt(math.fsum((p - mean) ** 2 for p in profits) / (n - 1))
-        half = 1.959963984540054 * sd / math.sqrt(n)
-    return {"runs": n, "won": won, "win_rate": won / n if n else float("nan"),
-            "win_low": low, "win_high": high, "profit_per_run": mean,
-            "profit_half_width": half,
-            "below_start": sum(1 for f in finals if f < start) / n if n else float("nan")}

@@ -30,6 +30,7 @@ import numpy as np
 from .. import casino as casino_mod
 from ..ledger import half_back
 from ..money import to_cents
+from ..stakes import stake_at
 from .absorbing import ChainError, solve
 from .status import Status
 
@@ -37,7 +38,6 @@ POCKETS = 37
 NUMBER_HITS = 16  # straight-up numbers other than zero
 CHANCE_HITS = 18  # the even-money chance
 MISSES = 2  # the two numbers backed by neither bet
-K = 17  # straight-up numbers per spin
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage whatever the host says
 MAX_STATES = 1_000_000
 LARGEST_AMOUNT = 1e11  # floats keep every cent of amounts up to this, with room to spare
@@ -92,18 +92,9 @@ class _Plan:
         last = len(self.prog) - 1
         return min(k, last) if self.prog[-1] == 1.0 else k
 
-    def factor(self, k: int) -> float:
-        f = 1.0
-        for i in range(k):
-            f = f * self.prog[min(i, len(self.prog) - 1)]
-        return f
-
     def amounts(self, k: int):
-        f = self.factor(k)
-        per = round(self.base_unit * f, 2)
-        ec = round((self.base_unit * 18.0) * f, 2)
-        total_num = round(per * K, 2)
-        return per, ec, round(total_num + ec, 2)
+        stake = stake_at(self.base_unit, self.prog, k)
+        return stake.per_number, stake.even, stake.total
 
     def later_stakes(self, k: int) -> bool:
         """Whether some step after k stakes anything: decided by the steps to

@@ -10,10 +10,11 @@ import pytest
 
 from sorvane_table.lab.engine_chain import (TooManyStates, engine_scheme_chance,
                                             engine_scheme_odds)
-from sorvane_table.lab.estimate_noise import wilson
+from sorvane_table.summary import wilson
 
 import Sorvane
 
+Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
 SANITIZED = bool(os.environ.get("SORVANE_SANITIZED"))
 # A million runs natively take about a second; under the sanitizers the
 # module is far slower, so fewer runs give a wider (still 99.9 %) interval.
@@ -56,7 +57,7 @@ def monte_carlo(args):
 def test_exact_chance_lies_in_the_99_9_interval_of_a_million_runs(args, seeded_random):
     exact = engine_scheme_chance(*args)
     count, runs = monte_carlo(args)
-    low, high = wilson(count, runs, 0.999)
+    low, high = wilson(count, runs, Z999)
     assert low <= exact <= high, (exact, count / runs, (low, high))
 
 

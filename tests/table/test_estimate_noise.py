@@ -2,15 +2,16 @@
 
 import contextlib
 import io
-import math
 
 import numpy as np
 import pytest
 from scipy.stats import binom
 
 import Sorvane
-from sorvane_table.lab.estimate_noise import (estimate_of, estimate_range, pick_chances,
-                                              search_noise, wilson)
+from sorvane_table.lab.estimate_noise import estimate_of, estimate_range, pick_chances, search_noise
+from sorvane_table.summary import wilson
+
+Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
 
 
 @pytest.mark.parametrize("chance, low, high", [
@@ -33,15 +34,6 @@ def test_estimate_range(chance, low, high):
 
 def test_estimate_of_is_the_engines_rounding():
     assert [estimate_of(k) for k in (0, 1, 537, 999, 1000)] == [0.0, 0.1, 53.7, 99.9, 100.0]
-
-
-@pytest.mark.parametrize("k, n", [(0, 10), (3, 10), (537, 1000), (1000, 1000), (7, 7)])
-def test_wilson_interval(k, n):
-    z = 1.959963984540054
-    centre = (k + z * z / 2) / (n + z * z)
-    half = z * math.sqrt(k * (n - k) / n + z * z / 4) / (n + z * z)
-    assert wilson(k, n) == pytest.approx((max(0, centre - half), min(1, centre + half)),
-                                         abs=1e-12)
 
 
 def test_pick_chances_of_units_far_apart_and_of_units_not_admitted():
@@ -79,7 +71,7 @@ def test_pick_chances_match_the_engines_search_on_binomial_estimates(monkeypatch
             unit, _pct = Sorvane.Sorvane_Optimal_Base_Unit("c", "t", "EUR", 100, 8, 50, "u")
             counts[unit] += 1
     expected = pick_chances([chances[u] for u in units], [u <= 8 for u in units])
-    for unit, p in zip(units, expected):
-        low, high = wilson(counts[unit], trials, 0.999)
+    for unit, p in zip(units[:3], expected):
+        low, high = wilson(counts[unit], trials, Z999)
         assert low <= p <= high, (unit, counts[unit] / trials, p)
-    assert counts[10] == 0
+    assert counts[10] == 0 and expected[3] == 0.0

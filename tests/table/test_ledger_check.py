@@ -9,7 +9,8 @@ import pytest
 
 from sorvane_table.clock import VirtualClock
 from sorvane_table.money import is_cents, to_cents
-from sorvane_table.runner import RunParams, play_once
+from sorvane_table.one_run import play_once
+from sorvane_table.settings import RunSettings
 
 SEEDS = range(12)
 
@@ -58,12 +59,12 @@ def check_run(result, session):
 @pytest.mark.parametrize("base_unit, progression, table, balance, goal, loss, half_cents", CASES)
 def test_engine_balance_equals_the_table_ledger(table_host, base_unit, progression, table,
                                                 balance, goal, loss, half_cents, double_control):
-    params = RunParams(base_unit, balance, goal, loss, progression, table=table,
-                       double_control=double_control)
+    params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table,
+                         double_control=double_control)
     clock = VirtualClock(start=0.0)
     settled = half_cent_zeros = 0
     for seed in SEEDS:
-        result, session = play_once(table_host, params, clock, seed, f"seed-{seed}")
+        result, session = play_once(table_host, params, clock, seed)
         half_cent_zeros += check_run(result, session)
         settled += result.spins
     assert settled > len(SEEDS)  # the runs did play
@@ -72,10 +73,10 @@ def test_engine_balance_equals_the_table_ledger(table_host, base_unit, progressi
 
 
 def test_runs_without_half_cents_agree_exactly_also_with_the_double_control(table_host):
-    params = RunParams(0.1, 100, 10, 50, [2])  # every even-money stake is 1.8 times 2^k
+    params = RunSettings(0.1, 100, 10, 50, (2,))  # every even-money stake is 1.8 times 2^k
     doubles = 0
     for seed in SEEDS:
-        result, session = play_once(table_host, params, VirtualClock(0.0), seed, "x")
+        result, session = play_once(table_host, params, VirtualClock(0.0), seed)
         assert result.mismatches == [] and result.ledger_agrees
         doubles += session.table.doubles
     assert doubles > 0  # stakes of 0.4, 0.8, ... per number went on by doubling

@@ -9,9 +9,10 @@ from fractions import Fraction
 import pytest
 
 from sorvane_table.clock import VirtualClock
-from sorvane_table.lab.estimate_noise import wilson
-from sorvane_table.lab.live_chain import live_exact_or_reason, live_odds, NotExact
-from sorvane_table.runner import RunParams, play_once
+from sorvane_table.lab.live_chain import NotExact, live_exact_or_reason, live_odds
+from sorvane_table.one_run import play_once
+from sorvane_table.settings import RunSettings
+from sorvane_table.summary import wilson
 
 SANITIZED = bool(os.environ.get("SORVANE_SANITIZED"))
 Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
@@ -36,7 +37,7 @@ def live_runs(engine, params, runs, first_seed):
     won, finals, spins = 0, [], []
     clock = VirtualClock(start=0.0)
     for seed in range(first_seed, first_seed + runs):
-        result, _session = play_once(engine, params, clock, seed, f"chain-{seed}")
+        result, _session = play_once(engine, params, clock, seed)
         assert result.ledger_agrees, (seed, result.mismatches[:3], result.refused[:3])
         won += result.outcome == "Won"
         finals.append(result.engine_balance)
@@ -57,12 +58,12 @@ def mean_interval(values):
                          ids=lambda v: str(v))
 def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(table_host, base_unit, balance, goal,
                                                            loss, progression, table, runs):
-    params = RunParams(base_unit, balance, goal, loss, progression, table=table)
+    params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table)
     odds, why = live_exact_or_reason(params)
     assert why is None
     runs = max(40, runs // 10) if SANITIZED else runs
     won, finals, spins = live_runs(table_host, params, runs, first_seed=9000)
-    low, high = wilson(won, runs, 0.999)
+    low, high = wilson(won, runs, Z999)
     assert low <= odds.won <= high, (odds.won, won / runs)
     low, high = mean_interval(finals)
     assert low <= odds.expected_final <= high, (odds.expected_final, (low, high))
@@ -81,7 +82,7 @@ W = Fraction(1, 37)
     (E, (2 * 65 + 35 * 101) * W),
 ])
 def test_one_spin_closed_form(table, final):
-    odds = live_odds(RunParams(1, 100, 1, 35, [2.0], table=table))
+    odds = live_odds(RunSettings(1, 100, 1, 35, (2.0,), table=table))
     assert odds.won == pytest.approx(float(35 * W), abs=1e-12)
     assert odds.table_limit == pytest.approx(float(2 * W), abs=1e-12)
     assert odds.below_start == pytest.approx(float(2 * W), abs=1e-12)
@@ -90,12 +91,12 @@ def test_one_spin_closed_form(table, final):
 
 
 @pytest.mark.parametrize("params, outcome", [
-    (RunParams(100, 1000, 10, 500, [2.0]), "tied"),  # 100 straight up is over the limit of 50
-    (RunParams(1, 100, 0, 50, [2.0]), "won"),        # the goal is reached before a bet
-    (RunParams(1, 100, 10, 34, [2.0]), "tied"),      # the first stake (35) would pass the floor
-    (RunParams(0.0002, 100, 10, 50, [0.5]), "tied"),  # nothing is ever staked
-    (RunParams(0, 100, 10, 50, [2.0]), "tied"),
-    (RunParams(1e12, 100, 10, 50, [2.0]), "tied"),     # over every limit
+    (RunSettings(100, 1000, 10, 500, (2.0,)), "tied"),  # 100 straight up is over the limit of 50
+    (RunSettings(1, 100, 0, 50, (2.0,)), "won"),        # the goal is reached before a bet
+    (RunSettings(1, 100, 10, 34, (2.0,)), "tied"),      # the first stake (35) would pass the floor
+    (RunSettings(0.0002, 100, 10, 50, (0.5,)), "tied"),  # nothing is ever staked
+    (RunSettings(0, 100, 10, 50, (2.0,)), "tied"),
+    (RunSettings(1e12, 100, 10, 50, (2.0,)), "tied"),     # over every limit
 ])
 def test_runs_that_stop_before_the_first_bet(params, outcome):
     odds = live_odds(params)
@@ -104,9 +105,9 @@ def test_runs_that_stop_before_the_first_bet(params, outcome):
 
 
 @pytest.mark.parametrize("params, reason", [
-    (RunParams(-0.1, 100, 10, 50, [2.0]), "negative stake"),
-    (RunParams(0.1, 100, 10, 150, [2.0]), "larger than the balance"),
-    (RunParams(0.1, 1e12, 10, 50, [2.0]), "beyond what floats keep"),
+    (RunSettings(-0.1, 100, 10, 50, (2.0,)), "negative stake"),
+    (RunSettings(0.1, 100, 10, 150, (2.0,)), "larger than the balance"),
+    (RunSettings(0.1, 1e12, 10, 50, (2.0,)), "beyond what floats keep"),
 ])
 def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
     odds, why = live_exact_or_reason(params)
@@ -115,4 +116,4 @@ def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
 
 def test_a_chain_larger_than_allowed_gives_a_reason():
     with pytest.raises(NotExact, match="more than 100 states"):
-        live_odds(RunParams(0.1, 100, 10, 50, [2.0]), max_states=100)
+        live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
