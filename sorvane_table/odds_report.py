@@ -27,7 +27,9 @@ from .summary import Money, wilson
 def odds_report(sorvane, settings, seed: int, runs: int, username: str):
     """The document, and whether the engine and the table's ledger agreed in
     every measured run."""
-    exact, note = live_exact_or_reason(settings, status=Status("exact odds of the strategy"))
+    status = Status("exact odds of the strategy")
+    exact, note = live_exact_or_reason(settings, status=status)
+    status.close()
     measured, agree = _measured(settings, seed, runs)
     doc = {
         "settings": settings.as_dict(),

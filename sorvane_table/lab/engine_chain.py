@@ -25,7 +25,7 @@ POCKETS = 37
 P_WIN = WIN_POCKETS / POCKETS
 P_LOSS = 1 - P_WIN
 GUARD_LOSSES = 40  # losses in a row the no-rise check looks ahead
-MAX_STATES = 5_000_000
+MAX_STATES = 2_000_000
 
 _YES, _NO = -1, -2
 
@@ -118,35 +118,46 @@ def _explore(scheme: _Scheme, max_states: int, status: Status | None):
     steps = [0]
     rows, cols, probs = [], [], []
     yes = []
+    plays, ending, step = scheme.plays, scheme.ending, scheme.step
+
+    def target(balance, k):
+        """The index of state (balance, k), new or known, or _YES / _NO."""
+        key = (balance, k)
+        j = index.get(key)
+        if j is None:
+            if plays(balance, k):
+                j = len(balances)
+                if j >= max_states:
+                    raise TooManyStates(f"more than {max_states:,} states")
+                balances.append(balance)
+                steps.append(k)
+            else:
+                j = ending(balance)
+            index[key] = j
+        return j
+
     i = 0
     while i < len(balances):
         b, k = balances[i], steps[i]
-        _floor, bet, pay = scheme.step(k)
+        _floor, bet, pay = step(k)
         lost = b - bet
-        won = lost + pay
         p_yes = 0.0
-        for nb, nk, p in ((lost, k + 1, P_LOSS), (won, 0, P_WIN)):
-            key = (nb, nk)
-            j = index.get(key)
-            if j is None:
-                if scheme.plays(nb, nk):
-                    j = len(balances)
-                    if j >= max_states:
-                        raise TooManyStates(f"more than {max_states:,} states")
-                    index[key] = j
-                    balances.append(nb)
-                    steps.append(nk)
-                else:
-                    j = index[key] = scheme.ending(nb)
-            if j >= 0:
-                rows.append(i)
-                cols.append(j)
-                probs.append(p)
-            elif j == _YES:
-                p_yes += p
+        j = target(lost, k + 1)
+        if j >= 0:
+            rows.append(i)
+            cols.append(j)
+            probs.append(P_LOSS)
+        elif j == _YES:
+            p_yes += P_LOSS
+        j = target(lost + pay, 0)
+        if j >= 0:
+            rows.append(i)
+            cols.append(j)
+            probs.append(P_WIN)
+        elif j == _YES:
+            p_yes += P_WIN
         yes.append(p_yes)
         i += 1
         if status is not None and i % 4096 == 0:
             status.update(f"{i:,} of {len(balances):,} states found")
     return rows, cols, probs, np.array(yes)
-

@@ -85,7 +85,6 @@ class _Plan:
         self.chance_max = spec.max_bets[6]
         self.la_partage = spec.la_partage or spec.name == ALWAYS_LA_PARTAGE
         self._steps: list[_Step] = []
-        self._staking: list[bool] = []  # total_bet > 0, per step
 
     def canonical(self, k: int) -> int:
         """Steps past the end of a progression that ends in 1.0 all stake the same."""

@@ -18,7 +18,7 @@ Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
 SANITIZED = bool(os.environ.get("SORVANE_SANITIZED"))
 # A million runs natively take about a second; under the sanitizers the
 # module is far slower, so fewer runs give a wider (still 99.9 %) interval.
-ESTIMATES = 30 if SANITIZED else 1000  # calls of Sorvane_Percentage, 1000 runs each
+ESTIMATES = 100 if SANITIZED else 1000  # calls of Sorvane_Percentage, 1000 runs each
 
 W = Fraction(13, 37)  # a spin wins
 L = 1 - W

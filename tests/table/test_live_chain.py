@@ -61,7 +61,7 @@ def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(table_host, base_unit
     params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table)
     odds, why = live_exact_or_reason(params)
     assert why is None
-    runs = max(40, runs // 10) if SANITIZED else runs
+    runs = max(40, runs // 4) if SANITIZED else runs
     won, finals, spins = live_runs(table_host, params, runs, first_seed=9000)
     low, high = wilson(won, runs, Z999)
     assert low <= odds.won <= high, (odds.won, won / runs)
