@@ -120,15 +120,18 @@ def test_unreadable_result_is_a_loss(host):
     assert final_balance(host) == 895.0
 
 
-@pytest.mark.parametrize("factor, next_stake", [
-    pytest.param(35.0, 17.0, id="back exactly at the peak: step 0"),
-    pytest.param(34.0, 578.0, id="below the peak: the step stays"),
-])
-def test_a_win_resets_the_step_only_at_or_above_the_peak(host, factor, next_stake):
+@pytest.mark.parametrize("results, factor, next_stake", [
     # lose one unit-stake (965), then win at step 1: net + factor
-    script(host, [(True, 15), (True, 1), (True, 15)], seed=15)
+    pytest.param([15, 1, 15], 35.0, 17.0, id="back exactly at the peak: step 0"),
+    pytest.param([15, 1, 15], 34.0, 578.0, id="below the peak: the step stays"),
+    # win one unit (peak 1001), lose one (966), win at step 1: 1000.5, above
+    # the initial balance and below the raised peak
+    pytest.param([1, 33, 3, 15], 34.5, 586.5, id="below a raised peak: the step stays"),
+])
+def test_a_win_resets_the_step_only_at_or_above_the_peak(host, results, factor, next_stake):
+    script(host, [(True, r) for r in results], seed=15)
     play(number=[factor], max_loss=5000, goal=10000)
-    assert placements(host)[1:] == [17.0 * factor, next_stake]
+    assert placements(host)[-2:] == [17.0 * factor, next_stake]
 
 
 @pytest.mark.parametrize("seed, result, won", [

@@ -100,6 +100,50 @@ def test_percentage_matches_on_the_benchmark_and_range_edges(args, seed):
     assert_same_as_oracle(seed, "Sorvane_Percentage", *args, "user", True)
 
 
+# -- Where the rounding of the payout decides --------------------------------
+
+def python_level_randint_calls(call):
+    """How many times a Python-level randint ran during `call()`."""
+    calls = []
+
+    def profile(frame, event, arg):
+        if event == "call" and frame.f_code.co_name == "randint":
+            calls.append(1)
+
+    sys.setprofile(profile)
+    try:
+        call()
+    finally:
+        sys.setprofile(None)
+    return len(calls)
+
+
+# Plain ints and floats run natively on the standard generator's state; a
+# float subclass keeps the same arithmetic but runs on Python objects, which
+# call the standard randint.
+PATHS = {"native": float, "python-object": Grams}
+
+
+@pytest.mark.parametrize("path", PATHS.values(), ids=PATHS.keys())
+@pytest.mark.parametrize("args, seeds", [
+    # These seeds lose twice, then win at multiplier 2: 36 * 2 * 0.3 is
+    # 21.599999999999998, and only the rounded 21.6 takes the balance to
+    # 106.0, the goal exactly
+    ((0.3, 100, 6, 100), (0, 68, 192)),
+    # 36 * multiplier * 0.013 is never a whole number of cents; seed 61 ends
+    # on the other side of the goal without the rounding
+    ((0.013, 10, 2, 5), (61, 0)),
+])
+def test_the_rounded_payout_decides_as_in_python(path, args, seeds):
+    args = (path(args[0]),) + args[1:]
+    random.seed(0)
+    python_calls = python_level_randint_calls(lambda: Sorvane.Sorvane_Simulator(*args))
+    assert (python_calls > 0) == (path is Grams)
+    for seed in seeds:
+        assert_same_as_oracle(seed, "Sorvane_Simulator", *args)
+        assert_same_as_oracle(seed, "Sorvane_Percentage", *args, "u", True)
+
+
 # -- Arguments that end the run before the first spin, or at once -----------
 
 class Draws:

@@ -101,6 +101,18 @@ def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
     assert summary(done.stdout)["Outcome"] == "Won"
 
 
+def test_a_run_whose_stake_has_rounded_to_nothing_ends_and_says_why(tmp_path):
+    # Seed 1 loses nine spins in a row under progression 0.5: from then on every
+    # step stakes 0.00, and the run ends instead of waiting for ever.
+    done = tool("play", "--progression", "0.5", "--seed", "1", cwd=tmp_path, timeout=60)
+    assert done.returncode == 0, done.stderr
+    got = summary(done.stdout)
+    assert got["Stopped"] == "the stake has rounded to nothing"
+    assert got["Ledger"].startswith("engine and table agree")
+    record = dict_rows(tmp_path / "table-data" / "data" / "runs.csv")
+    assert record[0]["stop"] == "nothing to stake"
+
+
 @pytest.mark.parametrize("folder, what, others", [
     ("--data", "data", []),
     ("--outbox", "outbox", []),
