@@ -142,20 +142,13 @@ def _explore(scheme: _Scheme, max_states: int, status: Status | None):
         _floor, bet, pay = step(k)
         lost = b - bet
         p_yes = 0.0
-        j = target(lost, k + 1)
-        if j >= 0:
-            rows.append(i)
-            cols.append(j)
-            probs.append(P_LOSS)
-        elif j == _YES:
-            p_yes += P_LOSS
-        j = target(lost + pay, 0)
-        if j >= 0:
-            rows.append(i)
-            cols.append(j)
-            probs.append(P_WIN)
-        elif j == _YES:
-            p_yes += P_WIN
+        for j, p in ((target(lost, k + 1), P_LOSS), (target(lost + pay, 0), P_WIN)):
+            if j >= 0:
+                rows.append(i)
+                cols.append(j)
+                probs.append(p)
+            elif j == _YES:
+                p_yes += p
         yes.append(p_yes)
         i += 1
         if status is not None and i % 4096 == 0:
