@@ -30,4 +30,4 @@ class RunCapture:
         self.record = list(record)
 
     def send_email(self, *args) -> None:
-        self.email = dict(zip(EMAIL_FIELDS, args))
+        self.email = dict(zip(EMAIL_FIELDS, args, strict=False))

@@ -53,7 +53,7 @@ def balance_chart(title: str, spins, balances, stakes, marks=None, note="", stat
         body.append(line(left, y, right, y, stroke="#444", dash="6 4"))
         body.append(text(right - 4, y - 5, f"{name} {fmt(float(value))}", size=11,
                          anchor="end", fill="#444"))
-    body.append(polyline([(sx(x), sy(y)) for x, y in zip(xs, values)], BALANCE, 2))
+    body.append(polyline([(sx(x), sy(y)) for x, y in zip(xs, values, strict=False)], BALANCE, 2))
     body.append(text(left + 6, top + 14, _unit("balance", currency), size=12, fill=BALANCE,
                      weight="bold"))
     body += _stake_panel(sx, xs, stakes, left, right, low_top, bottom)
@@ -67,7 +67,7 @@ def _stake_panel(sx, xs, stakes, left, right, top, bottom) -> list[str]:
     sy = Scale(0, ticks[-1], bottom, top)
     out = y_axis(sy, ticks, left, right)
     bar = max(1.0, min(8.0, (right - left) / max(len(xs), 1) * 0.7))
-    for x, amount in zip(xs, amounts):
+    for x, amount in zip(xs, amounts, strict=True):
         if amount > 0:
             out.append(rect(sx(x) - bar / 2, sy(amount), bar, bottom - sy(amount), STAKE))
     out.append(line(left, bottom, right, bottom, stroke="#666"))

@@ -23,6 +23,7 @@ from .table import Timing
 
 VERSION = "sorvane-table 1"
 CLOCK_START = 1_700_000_000.0  # where every virtual clock starts
+DEFAULT_TIMING = Timing()  # frozen, so one value serves every run
 
 
 @dataclass
@@ -64,7 +65,7 @@ class RunResult:
 
 
 def play_once(sorvane, settings: RunSettings, clock, seed, graph_path: Path | None = None,
-              timing: Timing = Timing(), on_spin=None):
+              timing: Timing = DEFAULT_TIMING, on_spin=None):
     """Play one live run with the engine module `sorvane` on a fresh table;
     returns the RunResult and the host session it ran in. Ctrl-C ends the run
     and gives the result so far, with the stop "interrupted"."""

@@ -103,7 +103,7 @@ class Records:
         text = io.StringIO(newline="")
         writer = csv.writer(text)
         writer.writerow(["spin", "balance"])
-        writer.writerows(zip(result.curve_spins, result.curve_balances))
+        writer.writerows(zip(result.curve_spins, result.curve_balances, strict=False))
         write_atomic(path, text.getvalue(), newline="")
         return path
 

@@ -37,7 +37,7 @@ def progression_step(settled, balances_after, start) -> int:
     """The engine's progression step after the settled spins: back to 0 on a
     win that reaches a new peak, one up on a loss."""
     step, peak = 0, start
-    for spin, balance in zip(settled, balances_after):
+    for spin, balance in zip(settled, balances_after, strict=False):
         if spin_won(spin.bets, spin.number):
             if balance >= peak:
                 peak, step = balance, 0

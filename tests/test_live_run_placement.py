@@ -50,7 +50,10 @@ def test_even_money_clicks_cnt_times_with_waits(host):
     one_bet(host)
     calls = placement_calls(host)
     ec = calls[calls.index(("find_best_combination", ("c", "t", "EUR", 18.0, "v"))) + 1:]
-    unit = lambda bu: ("click_at_base_unit", ("c", "t", "EUR", bu, 1000, 1000, "v"))
+
+    def unit(bu):
+        return ("click_at_base_unit", ("c", "t", "EUR", bu, 1000, 1000, "v"))
+
     chance = [("click_on_even", ("c", "t")), ("time.sleep", (0.05,))]
     assert ec == [unit(10), *chance, unit(5), *chance, unit(1), *chance * 3]
 

@@ -17,6 +17,8 @@ each by LU, with what the earlier ones gave.
 
 from __future__ import annotations
 
+import itertools
+
 import numpy as np
 import scipy.sparse as sp
 import scipy.sparse.linalg as spla
@@ -73,7 +75,7 @@ def _block_substitution(a, rhs, label):
             e = s + sizes[label[s]]
             cuts.extend([s, e])
     cuts.append(n)
-    for s, e in zip(cuts[:-1], cuts[1:]):
+    for s, e in itertools.pairwise(cuts):
         if s == e:
             continue
         rows = a[s:e]
@@ -100,5 +102,7 @@ def _checked(a, rhs, x, tolerance):
         raise ChainError("the chain's solution is not finite: some runs practically never end")
     residual = float(np.max(np.abs(rhs - a @ x), initial=0.0))
     if residual > tolerance * max(1.0, float(np.max(np.abs(x)))):
-        raise ChainError(f"the chain could not be solved to {tolerance:g} (residual {residual:.3g})")
+        raise ChainError(
+            f"the chain could not be solved to {tolerance:g} (residual {residual:.3g})"
+        )
     return x

@@ -46,7 +46,7 @@ def pick_chances(chances, admitted, runs: int = RUNS) -> list[float]:
     the largest wins and the first among equals."""
     ks = np.arange(runs + 1)
     pmf, below, upto = [], [], []
-    for p, ok in zip(chances, admitted):
+    for p, ok in zip(chances, admitted, strict=True):
         if ok:
             mass = binom.pmf(ks, runs, p)
         else:
@@ -77,9 +77,9 @@ class SearchNoise:
 
 def search_noise(chances, admitted, runs: int = RUNS) -> SearchNoise:
     """Which unit is truly best, and how often a search picks a worse one."""
-    true = [p if ok else 0.0 for p, ok in zip(chances, admitted)]
+    true = [p if ok else 0.0 for p, ok in zip(chances, admitted, strict=True)]
     best = max(true)
     best_index = true.index(best)
     picks = pick_chances(chances, admitted, runs)
-    wrong = sum(q for q, p in zip(picks, true) if p < best)
+    wrong = sum(q for q, p in zip(picks, true, strict=True) if p < best)
     return SearchNoise(best_index, picks, float(wrong))

@@ -16,15 +16,18 @@ HTML_DOC = (
     "    until the corresponding closing tag.\n"
     "    \n"
     "    :param file_path: Path to the HTML file.\n"
-    "    :param start_markers: List of start markers that signify the beginning of a block to remove.\n"
+    "    :param start_markers: List of start markers that signify the beginning of a block to "
+    "remove.\n"
     "    "
 )
 JS_DOC = (
     "\n"
-    "    Removes all blocks of code in a file starting with any marker in start_markers until the next closing brace.\n"
+    "    Removes all blocks of code in a file starting with any marker in start_markers until the "
+    "next closing brace.\n"
     "    \n"
     "    :param file_path: Path to the JavaScript file.\n"
-    "    :param start_markers: List of start markers that signify the beginning of a block to remove.\n"
+    "    :param start_markers: List of start markers that signify the beginning of a block to "
+    "remove.\n"
     "    "
 )
 

@@ -100,7 +100,7 @@ def test_failures_are_raised_unchanged_and_leave_the_file(plenvik, tmp_path, cap
         cases.append(((str(undecodable), ["m"]), lambda: undecodable.read_text()))
     for args, action in cases:
         expected = raised_by(action)
-        got = raised_by(lambda: getattr(plenvik, function)(*args))
+        got = raised_by(lambda args=args: getattr(plenvik, function)(*args))
         assert (type(got), str(got)) == (type(expected), str(expected))
         names = [frame.name for frame in traceback.extract_tb(got.__traceback__)]
         assert f"Plenvik.{function}" in names

@@ -38,7 +38,7 @@ def rows_of(image, colour, tolerance=12):
     width, height = image.size
     data = image.load()
     return [y for y in range(height) for x in range(width)
-            if all(abs(a - b) <= tolerance for a, b in zip(data[x, y], colour))]
+            if all(abs(a - b) <= tolerance for a, b in zip(data[x, y], colour, strict=True))]
 
 
 def test_the_balance_page_shows_the_curve_above_the_stakes(tmp_path):

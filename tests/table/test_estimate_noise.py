@@ -71,7 +71,7 @@ def test_pick_chances_match_the_engines_search_on_binomial_estimates(monkeypatch
             unit, _pct = Sorvane.Sorvane_Optimal_Base_Unit("c", "t", "EUR", 100, 8, 50, "u")
             counts[unit] += 1
     expected = pick_chances([chances[u] for u in units], [u <= 8 for u in units])
-    for unit, p in zip(units[:3], expected):
+    for unit, p in zip(units[:3], expected, strict=False):
         low, high = wilson(counts[unit], trials, Z999)
         assert low <= p <= high, (unit, counts[unit] / trials, p)
     assert counts[10] == 0 and expected[3] == 0.0

@@ -37,7 +37,7 @@ def finished(seed=5, outcome="Won", final=110.2):
     settings = RunSettings(0.1, 100, 10, 50, (37.0, 2.0))
     mail = dict(zip(EMAIL_FIELDS, ["Talvori", "Talvori Simulator", "me@example.com", outcome,
                                    "EUR", 0.1, 100.0, final, 10.0, "0h 10m 00s", "Sorvane",
-                                   "sorvane@localhost"]))
+                                   "sorvane@localhost"], strict=True))
     return RunResult(seed=seed, settings=settings, outcome=outcome,
                      stop=Stop("goal", "reached"), engine_balance=final,
                      table_cents=round(final * 100), spins=2, bets=2, largest_stake_cents=700,
