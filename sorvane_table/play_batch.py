@@ -92,7 +92,7 @@ def batch_lines(results, settings) -> list[str]:
         f"Below start:   {money.below_start} of {n} runs"
         + (f" ({_pct(money.below_start / n)})" if n else ""),
     ]
-    if n:
+    if money.worst is not None and money.best is not None:  # there are runs
         lines += [f"Worst run:     {from_cents(money.worst.profit_cents):+.2f} {cur} "
                   f"(seed {money.worst.seed}, {money.worst.stop.kind})",
                   f"Best run:      {from_cents(money.best.profit_cents):+.2f} {cur} "

@@ -10,10 +10,10 @@ from .money import from_cents, to_cents
 
 @dataclass(frozen=True)
 class RunSettings:
-    base_unit: object  # int or float, as the user typed it
-    balance: object
-    goal: object
-    loss_limit: object
+    base_unit: int | float  # int or float, as the user typed it
+    balance: int | float
+    goal: int | float
+    loss_limit: int | float
     progression: tuple  # stake multipliers after losses, floats
     table: str = casino_mod.DEFAULT_TABLE
     email: str = "player@example.com"

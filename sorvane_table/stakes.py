@@ -47,13 +47,13 @@ class Bounds:
     start: float
     target: float
     floor: float
-    straight_max: object
-    even_max: object
+    straight_max: int | float  # the table's maximum stakes, as its spec gives them
+    even_max: int | float
 
     @classmethod
     def of(cls, settings) -> "Bounds":
         start = round(settings.balance, 2)
-        limits = dict(zip(LIMIT_KINDS, casino_mod.TABLES[settings.table].max_bets))
+        limits = dict(zip(LIMIT_KINDS, casino_mod.TABLES[settings.table].max_bets, strict=True))
         return cls(start, start + round(settings.goal, 2), start - round(settings.loss_limit, 2),
                    limits["straight_up"], limits["even_chance"])
 

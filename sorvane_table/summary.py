@@ -7,10 +7,14 @@ import math
 import statistics
 from collections import Counter
 from dataclasses import dataclass
+from typing import TYPE_CHECKING
 
 from .graph import OUTCOMES
 from .money import from_cents
 from .stop import KINDS
+
+if TYPE_CHECKING:
+    from .one_run import RunResult
 
 Z95 = statistics.NormalDist().inv_cdf(0.975)  # 1.96: both ends of a 95 % interval
 
@@ -45,8 +49,8 @@ class Money:
     high: float
     sd: float
     below_start: int  # runs that end below the starting balance
-    worst: object  # the RunResult with the smallest profit
-    best: object
+    worst: RunResult | None  # the run with the smallest profit, None without runs
+    best: RunResult | None
 
     @classmethod
     def of(cls, results) -> "Money":

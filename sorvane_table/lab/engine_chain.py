@@ -51,9 +51,9 @@ class _Scheme:
         self.lower = initial_balance - max_loss
         self.target = initial_balance + goal
         self.fibonacci = [1, 1]
-        self.floor = []  # balance a spin needs at step k: (ib - ml) + (13*bu)*fib[k]
-        self.bet = []  # fib[k] * bu * 13
-        self.pay = []  # round(36 * fib[k] * bu, 2)
+        self.floor: list[float] = []  # balance a spin needs at step k: (ib - ml) + (13*bu)*fib[k]
+        self.bet: list[float] = []  # fib[k] * bu * 13
+        self.pay: list[float] = []  # round(36 * fib[k] * bu, 2)
 
     def step(self, k: int):
         while len(self.floor) <= k:

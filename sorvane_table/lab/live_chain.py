@@ -235,7 +235,8 @@ class _Chain:
         end_rows, end_cents, end_probs = [], [], []  # transitions into endings
         floor, target = self.floor, self.target
         plan, stops_before, max_states = self.plan, self.stops_before, self.max_states
-        steps = {}
+        # step k -> (stake, the step after a loss, (chance, payout) of each hit)
+        steps: dict[int, tuple[int, int, tuple[tuple[float, int], ...]]] = {}
         i = 0
         while i < len(queue):
             b_c, k, peak = queue[i]
