@@ -1,0 +1,1 @@
+"""The strategy lab: exact odds, many runs on every core, sweeps."""
