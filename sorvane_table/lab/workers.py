@@ -13,6 +13,7 @@ from __future__ import annotations
 import concurrent.futures
 import functools
 import math
+import multiprocessing
 import os
 import signal
 from collections.abc import Callable, Iterable, Iterator
@@ -21,6 +22,7 @@ from collections.abc import Callable, Iterable, Iterator
 # for a progress bar to move, few enough that sending them costs little.
 _BATCHES_PER_WORKER = 8
 _LARGEST_BATCH = 32
+CONNECT_TIMEOUT = "10s"  # for the Dask scheduler to answer
 
 
 class ClusterUnavailable(Exception):
@@ -94,7 +96,7 @@ def _ignore_interrupts() -> None:
 
 def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
     work = batches(items, jobs)
-    pool = concurrent.futures.ProcessPoolExecutor(min(jobs, len(work)),
+    pool = concurrent.futures.ProcessPoolExecutor(min(jobs, len(work)), mp_context=_context(),
                                                   initializer=_ignore_interrupts)
     finished = False
     try:
@@ -108,6 +110,13 @@ def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
             pool.shutdown()
         else:
             _stop(pool)
+
+
+def _context():
+    # Workers start from a small server process where there is one: forking
+    # the caller itself is unsafe once it runs threads (a Dask client does).
+    methods = multiprocessing.get_all_start_methods()
+    return multiprocessing.get_context("forkserver" if "forkserver" in methods else None)
 
 
 def _stop(pool: concurrent.futures.ProcessPoolExecutor) -> None:
@@ -129,7 +138,7 @@ def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
     except ImportError:
         raise ClusterUnavailable("running on a cluster needs Dask: pip install .[cluster]") from None
     try:
-        client = distributed.Client(address, set_as_default=False, timeout="10s")
+        client = distributed.Client(address, set_as_default=False, timeout=CONNECT_TIMEOUT)
     except (OSError, TimeoutError) as error:
         raise ClusterUnavailable(f"no Dask scheduler answers at {address}: {error}") from None
     futures = []
@@ -140,7 +149,7 @@ def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
         # batch whose worker dies is run again by the scheduler, and its
         # results come back once, from the run that finished.
         futures = client.map(runner, batches(items, workers), pure=False)
-        for future in distributed.as_completed(futures):
+        for future in distributed.as_completed(futures, loop=client.loop):
             yield from future.result()
     finally:
         if futures:
