@@ -8,6 +8,7 @@ duration (`patched_time`); the table's betting windows follow the same clock.
 from __future__ import annotations
 
 import contextlib
+import threading
 import time as _time
 
 _real_sleep = _time.sleep
@@ -51,6 +52,15 @@ def format_time(seconds) -> str:
     return f"{hours}h {minutes:02d}m {secs:02d}s"
 
 
+def _for_this_thread(mine, theirs):
+    owner = threading.get_ident()
+    get_ident = threading.get_ident
+
+    def call(*args):
+        return mine(*args) if get_ident() == owner else theirs(*args)
+    return call
+
+
 @contextlib.contextmanager
 def patched_time(clock):
     """Let `time.sleep` and `time.time` follow `clock` inside the block; a
@@ -59,7 +69,13 @@ def patched_time(clock):
         yield clock
         return
     saved = _time.sleep, _time.time
-    _time.sleep, _time.time = clock.sleep, clock.time
+    if threading.active_count() == 1:
+        _time.sleep, _time.time = clock.sleep, clock.time
+    else:
+        # Other threads (a Dask worker's, say) go on with the real clock:
+        # only this one plays on the virtual clock.
+        _time.sleep, _time.time = _for_this_thread(clock.sleep, _real_sleep), \
+            _for_this_thread(clock.time, _real_time)
     try:
         yield clock
     finally:

@@ -56,6 +56,19 @@ def completed(function: Callable, items: Iterable, jobs: int | None = None,
     yield from _on_processes(function, items, jobs)
 
 
+def ordered(function: Callable, items: Iterable, jobs: int | None = None,
+            cluster: str | None = None) -> Iterator:
+    """function(item) for every item, in the order of the items, each as soon
+    as it and all before it have finished: a map that runs on the workers."""
+    waiting: dict[int, object] = {}
+    next_position = 0
+    for position, result in completed(function, items, jobs, cluster):
+        waiting[position] = result
+        while next_position in waiting:
+            yield waiting.pop(next_position)
+            next_position += 1
+
+
 def in_order(function: Callable, items: Iterable, jobs: int | None = None,
              cluster: str | None = None, on_result: Callable | None = None) -> list:
     """The results of function over items, in the order of the items.

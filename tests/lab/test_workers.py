@@ -105,3 +105,9 @@ def test_no_scheduler_at_the_address_is_said_plainly(monkeypatch):
     monkeypatch.setattr(workers, "CONNECT_TIMEOUT", "1s")
     with pytest.raises(workers.ClusterUnavailable, match="no Dask scheduler"):
         list(workers.completed(lab_work.slow_square, [1], cluster="tcp://127.0.0.1:9"))
+
+
+@pytest.mark.parametrize("jobs", [1, 4])
+def test_ordered_is_a_map_that_runs_on_the_workers(jobs):
+    assert list(workers.ordered(lab_work.slow_square, range(25), jobs=jobs)) == \
+        list(map(lab_work.slow_square, range(25)))
