@@ -31,7 +31,8 @@ def replaying(answers: list, records: list):
     module = types.ModuleType("Corvello")
     next_answer = iter(answers).__next__
     for name in CALLS:
-        setattr(module, name, lambda *args, **kwargs: next_answer())
+        setattr(module, name, lambda *args: next_answer())
+    module.send_email = lambda *args, **kwargs: next_answer()  # from_addr comes by name
 
     def save_data(record):
         records.append(list(record))

@@ -76,13 +76,19 @@ class Ledger:
 
     def place(self, spin: int, spot: str, cents: int) -> bool:
         """Take one chip of `cents` from the balance onto `spot`."""
-        if cents > self.balance:
+        balance = self.balance
+        if cents > balance:
             return self.refuse(spin, spot, cents, "more than the balance")
-        after = self.on_table.get(spot, 0) + cents
-        if after > (self._limits.get(spot) or self.limit(spot)):
+        on_table = self.on_table
+        after = on_table.get(spot, 0) + cents
+        try:
+            most = self._limits[spot]
+        except KeyError:
+            most = self.limit(spot)
+        if after > most:
             return self.refuse(spin, spot, cents, "over the table limit")
-        self.balance -= cents
-        self.on_table[spot] = after
+        self.balance = balance - cents
+        on_table[spot] = after
         return True
 
     def double(self, spin: int) -> bool:
@@ -105,12 +111,12 @@ class Ledger:
         if not bets:
             return None
         staked = sum(bets.values())
-        hit = number_spot(number)
-        paid = 0
-        for spot, cents in bets.items():
-            if spot == hit:  # the one straight-up spot that wins
-                paid += STRAIGHT_UP_PAYS * cents
-            elif spot in EVEN_CHANCES:
+        # Only two kinds of spot can pay: the number's own, and the even
+        # chances; every other bet is lost.
+        paid = STRAIGHT_UP_PAYS * bets.get(number_spot(number), 0)
+        for spot in EVEN_CHANCES:
+            cents = bets.get(spot)
+            if cents:
                 paid += self.payout(spot, cents, number)
         self.balance += paid
         if staked > self.largest_stake:

@@ -75,6 +75,7 @@ class Table:
         self.ledger = Ledger(self.balance_cents, self._spot_limit, self.spec.la_partage)
         self.name = self.spec.name
         self._time = self.clock.time
+        self._period = self.timing.period
         self.ready_at = self._time() + self.timing.ready_after
         self.results: list[int] = []  # numbers of the spins that closed, in order
         self.selected = None  # cents of the chip in the player's hand
@@ -135,11 +136,12 @@ class Table:
         now = self._time()
         if now >= self._safe_until:
             self._follow(now)
-        if self.selected is None:
+        cents = self.selected
+        if cents is None:
             return self.ledger.refuse(self._spin, spot, 0, "no chip selected")
         if now >= self._closes:
-            return self.ledger.refuse(self._spin, spot, self.selected, "betting closed")
-        return self.ledger.place(self._spin, spot, self.selected)
+            return self.ledger.refuse(self._spin, spot, cents, "betting closed")
+        return self.ledger.place(self._spin, spot, cents)
 
     def place_number(self, number) -> bool:
         if type(number) is int and 0 <= number <= 36:
@@ -175,12 +177,12 @@ class Table:
 
     # -- settling ----------------------------------------------------------
     def _opens(self, spin: int) -> float:
-        return self.ready_at + spin * self.timing.period
+        return self.ready_at + spin * self._period
 
     def _spin_at(self, now: float) -> int:
         if now < self.ready_at:
             return -1
-        return int((now - self.ready_at) // self.timing.period)
+        return int((now - self.ready_at) // self._period)
 
     def _follow(self, now: float) -> None:
         """Work out the spin at `now`, settle every spin whose number is due

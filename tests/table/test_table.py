@@ -258,3 +258,9 @@ def test_without_a_session_the_host_says_how_to_start_one():
     hostcore.activate(None)
     with pytest.raises(RuntimeError, match="python -m sorvane_table play"):
         C.can_I_bet(CASINO, TABLE)
+
+
+@pytest.mark.parametrize("seed", [0, 1, 42, 2**40 + 7])
+def test_the_wheel_draws_what_randrange_draws(seed):
+    wheel, rng = Wheel(seed), random.Random(seed)
+    assert [wheel.spin() for _ in range(2_000)] == [rng.randrange(37) for _ in range(2_000)]
