@@ -13,6 +13,7 @@ Each figure is the best of several rounds taken in turn.
     ./dev build && SORVANE_BUILD_DIR=build-3.12 .venv-3.12/bin/python bench/table_speed.py [RUNS]
 """
 
+import functools
 import os
 import pathlib
 import sys
@@ -22,16 +23,17 @@ HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
 sys.path[:0] = [str(ROOT), str(ROOT / "tests"), str(HERE)]
 
-from sorvane_table import engine  # noqa: E402
 from sorvane_table.clock import VirtualClock  # noqa: E402
+from sorvane_table.engine import load_sorvane  # noqa: E402
 from sorvane_table.lab import workers  # noqa: E402
-from sorvane_table.runner import RunParams, play_once  # noqa: E402
+from sorvane_table.one_run import play_once, play_run  # noqa: E402
+from sorvane_table.settings import RunSettings  # noqa: E402
 
 import replay_host  # noqa: E402
 from lean_host import lean_host  # noqa: E402
 
 ROUNDS = 5
-PARAMS = RunParams(0.1, 100, 10, 50, [2.0])  # the tool's defaults
+PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
 LEAN_SPINS = 20_000
 SCALING_JOBS = (1, 8)
 
@@ -42,7 +44,7 @@ def table_round(sorvane, seeds):
     spins = 0
     started = time.perf_counter()
     for seed in seeds:
-        result, session = play_once(sorvane, PARAMS, VirtualClock(0.0), seed, "bench")
+        result, session = play_once(sorvane, PARAMS, VirtualClock(0.0), seed)
         if not result.ledger_agrees:
             sys.exit(f"table_speed.py: the ledger check failed in the run of seed {seed}")
         spins += len(session.table.results)
@@ -56,7 +58,7 @@ def record_answers(sorvane, seeds):
     answers = []
     sorvane.Corvello = replay_host.recording(Corvello, answers)
     try:
-        ends = [_end(play_once(sorvane, PARAMS, VirtualClock(0.0), seed, "bench")[0])
+        ends = [_end(play_once(sorvane, PARAMS, VirtualClock(0.0), seed)[0])
                 for seed in seeds]
     finally:
         sorvane.Corvello = Corvello
@@ -92,7 +94,7 @@ def replay_round(sorvane, answers, count):
             started = time.perf_counter()
             for _ in range(count):
                 sorvane.Sorvane_Strategy(p.casino, p.table, p.currency, p.base_unit, p.balance,
-                                         p.goal, p.loss_limit, list(p.progression), p.to_addr,
+                                         p.goal, p.loss_limit, list(p.progression), p.email,
                                          "bench", True)
             seconds = time.perf_counter() - started
     finally:
@@ -113,26 +115,21 @@ def lean_round(sorvane):
         sorvane.Corvello = Corvello
 
 
-def play_seed(seed):
-    """One live run on the table: what a worker process plays."""
-    sorvane = engine.load_sorvane()
-    result, _ = play_once(sorvane, PARAMS, VirtualClock(0.0), seed, f"bench-{seed}")
-    return result.outcome, result.table_cents
-
-
 def scaling(runs):
     """Runs a second with each number of jobs, and whether all gave the same."""
     rates, outputs = {}, {}
+    play = functools.partial(play_run, PARAMS)
     for jobs in SCALING_JOBS:
         started = time.perf_counter()
-        outputs[jobs] = workers.in_order(play_seed, range(1, runs + 1), jobs=jobs)
+        results = workers.in_order(play, range(1, runs + 1), jobs=jobs)
+        outputs[jobs] = [(r.outcome, r.table_cents, r.spins) for r in results]
         rates[jobs] = runs / (time.perf_counter() - started)
     return rates, len({repr(o) for o in outputs.values()}) == 1
 
 
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 200
-    sorvane = engine.load_sorvane()
+    sorvane = load_sorvane()
     seeds = range(1, runs + 1)
     answers, ends = record_answers(sorvane, seeds)
     best = {"table": float("inf"), "replay": float("inf"), "lean": float("inf")}

@@ -36,17 +36,35 @@ struct Constants {
               thirty_six = capi::integer(36);
 };
 
-// The loop test at the top of a pass:
-// balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[index]
-// and balance < initial_balance + goal.
-bool keeps_playing(const SimArgs& a, const Constants& c, PyObject* balance, PyObject* fib) {
+// balance >= initial_balance - max_loss + 13 * base_unit * fib: the spin's
+// whole stake can be paid without going below the loss limit.
+bool within_loss_limit(const SimArgs& a, const Constants& c, PyObject* balance, PyObject* fib) {
     capi::Ref low = py::sub(a.initial_balance, a.max_loss);
     capi::Ref unit = py::mul(c.thirteen.get(), a.base_unit);
     capi::Ref scaled = py::mul(unit.get(), fib);
     capi::Ref floor = py::add(low.get(), scaled.get());
-    if (!py::test(balance, floor.get(), Py_GE)) return false;
+    return py::test(balance, floor.get(), Py_GE);
+}
+
+// The loop test at the top of a pass: within the loss limit at
+// fibonacci[index], and balance < initial_balance + goal.
+bool keeps_playing(const SimArgs& a, const Constants& c, PyObject* balance, PyObject* fib) {
+    if (!within_loss_limit(a, c, balance, fib)) return false;
     capi::Ref target = py::add(a.initial_balance, a.goal);
     return py::test(balance, target.get(), Py_LT);
+}
+
+// fib * base_unit * 13, the whole stake of a spin.
+capi::Ref stake(const SimArgs& a, const Constants& c, PyObject* fib) {
+    capi::Ref part = py::mul(fib, a.base_unit);
+    return py::mul(part.get(), c.thirteen.get());
+}
+
+// round(36 * fib * base_unit, 2), what a won spin pays back.
+capi::Ref payout(const SimArgs& a, const Constants& c, PyObject* fib) {
+    capi::Ref gross = py::mul(c.thirty_six.get(), fib);
+    capi::Ref raw = py::mul(gross.get(), a.base_unit);
+    return capi::round2(raw.get());
 }
 
 bool is_win(const Constants& c, PyObject* result) {
@@ -55,22 +73,40 @@ bool is_win(const Constants& c, PyObject* result) {
 
 }  // namespace
 
-bool run_python(PyObject* module, const SimArgs& a, capi::Ref balance, Py_ssize_t index) {
+bool can_rise(const SimArgs& a) {
+    const Constants c;
+    const Progression fibonacci(kRiseLosses);
+    for (Py_ssize_t k = 0; k <= kRiseLosses; ++k) {
+        PyObject* fib = fibonacci.at(k);
+        if (!within_loss_limit(a, c, a.initial_balance, fib)) break;
+        capi::Ref lost = py::sub(a.initial_balance, stake(a, c, fib).get());
+        if (py::test(lost.get(), a.initial_balance, Py_GT)) return true;
+        capi::Ref won = py::add(lost.get(), payout(a, c, fib).get());
+        if (py::test(won.get(), a.initial_balance, Py_GT)) return true;
+    }
+    return false;
+}
+
+bool RiseTest::can_rise() {
+    if (!known_) known_ = sorvane::can_rise(args_);
+    return *known_;
+}
+
+bool run_python(PyObject* module, const SimArgs& a, capi::Ref balance, Py_ssize_t index,
+                RiseTest* rise) {
     const Constants c;
     Progression fibonacci(index);
     while (keeps_playing(a, c, balance.get(), fibonacci.at(index))) {
-        capi::Ref part = py::mul(fibonacci.at(index), a.base_unit);
-        capi::Ref bet = py::mul(part.get(), c.thirteen.get());
+        if (rise != nullptr) {
+            if (!rise->can_rise()) return false;
+            rise = nullptr;
+        }
+        capi::Ref bet = stake(a, c, fibonacci.at(index));
         capi::Ref random = capi::global(module, "random");
         capi::Ref result = capi::call_method(random.get(), "randint", c.zero, c.thirty_six);
-        capi::Ref previous = balance;
         balance = py::sub(balance.get(), bet.get());
-        if (py::test(balance.get(), previous.get(), Py_EQ)) return false;  // would never end
         if (is_win(c, result.get())) {
-            capi::Ref gross = py::mul(c.thirty_six.get(), fibonacci.at(index));
-            capi::Ref raw = py::mul(gross.get(), a.base_unit);
-            capi::Ref payout = capi::round2(raw.get());
-            balance = py::add(balance.get(), payout.get());
+            balance = py::add(balance.get(), payout(a, c, fibonacci.at(index)).get());
             fibonacci.reset();
             index = 0;
         } else {

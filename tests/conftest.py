@@ -9,7 +9,10 @@ import sys
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = pathlib.Path(os.environ.get("SORVANE_BUILD_DIR", ROOT / "build-3.12"))
+sys.path.insert(0, str(ROOT))
+from sorvane_table.locate import build_dir  # noqa: E402
+
+BUILD = build_dir()
 ENGINE_DIR = BUILD / "strategy_engine"
 INSTALLER_DIR = BUILD / "strategy_installer"
 
@@ -58,3 +61,13 @@ def subprocess_env():
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join([str(ENGINE_DIR), str(INSTALLER_DIR), str(ROOT / "tests")])
     return env
+
+
+@pytest.fixture(scope="session")
+def dask_cluster():
+    """A real Dask cluster for the whole session: a scheduler and two worker
+    processes on loopback, each worker with one thread."""
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", dashboard_address=None) as cluster:
+        yield cluster

@@ -18,6 +18,8 @@ import os
 import signal
 from collections.abc import Callable, Iterable, Iterator
 
+from ..errors import ToolError
+
 # Batches per worker: enough for the workers to share the work out evenly and
 # for a progress bar to move, few enough that sending them costs little.
 _BATCHES_PER_WORKER = 8
@@ -25,7 +27,7 @@ _LARGEST_BATCH = 32
 CONNECT_TIMEOUT = "10s"  # for the Dask scheduler to answer
 
 
-class ClusterUnavailable(Exception):
+class ClusterUnavailable(ToolError):
     """The Dask cluster cannot be used: the package is missing or the
     scheduler does not answer."""
 
@@ -168,3 +170,4 @@ def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
         if futures:
             client.cancel(futures)
         client.close()
+

@@ -77,25 +77,18 @@ def test_ctrl_c_stops_every_worker_and_keeps_what_finished(tmp_path):
     assert "Traceback" not in err  # the workers ignore Ctrl-C: the parent alone answers
 
 
-@pytest.fixture(scope="module")
-def cluster():
-    """A real Dask cluster of two worker processes on loopback."""
-    distributed = pytest.importorskip("distributed")
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  host="127.0.0.1", dashboard_address=None) as local:
-        yield local
-
-
-def test_a_cluster_gives_what_this_machine_gives(cluster):
+def test_a_cluster_gives_what_this_machine_gives(dask_cluster):
     here = workers.in_order(lab_work.slow_square, range(50), jobs=2)
-    assert workers.in_order(lab_work.slow_square, range(50), cluster=cluster.scheduler_address) == here
+    on_cluster = workers.in_order(lab_work.slow_square, range(50),
+                                  cluster=dask_cluster.scheduler_address)
+    assert on_cluster == here
 
 
-def test_the_runs_of_a_worker_that_dies_are_redone_and_counted_once(cluster, tmp_path):
+def test_the_runs_of_a_worker_that_dies_are_redone_and_counted_once(dask_cluster, tmp_path):
     marker = tmp_path / "died"
     items = [(str(marker), v) for v in range(20)]
     pairs = list(workers.completed(lab_work.square_or_die, items,
-                                   cluster=cluster.scheduler_address))
+                                   cluster=dask_cluster.scheduler_address))
     assert marker.exists()  # a worker did die in the middle
     assert sorted(pairs) == [(v, v * v) for v in range(20)]
 
