@@ -11,6 +11,9 @@ The engine alone is measured twice, both in this process beside the table:
 Each figure is the best of several rounds taken in turn.
 
     ./dev build && SORVANE_BUILD_DIR=build-3.12 .venv-3.12/bin/python bench/table_speed.py [RUNS]
+
+RUNS (default 200) is the number of runs of each timed round; the scaling plays
+2400 runs with each number of jobs.
 """
 
 import functools
@@ -36,6 +39,7 @@ ROUNDS = 5
 PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
 LEAN_SPINS = 20_000
 SCALING_JOBS = (1, 8)
+SCALING_RUNS = 2400  # enough that starting the workers weighs little
 
 
 def table_round(sorvane, seeds):
@@ -153,7 +157,7 @@ def main():
         print(f"  {label:46s} {per_spin[name] * 1e6:7.2f} us a spin")
     print(f"table / engine alone: {per_spin['table'] / per_spin['replay']:.2f}x (replay), "
           f"{per_spin['table'] / per_spin['lean']:.2f}x (lean)")
-    rates, same = scaling(runs * 5)
+    rates, same = scaling(SCALING_RUNS)
     first, last = SCALING_JOBS
     print(f"throughput: {rates[first]:.0f} runs/s with {first} job, {rates[last]:.0f} runs/s with "
           f"{last} jobs: {rates[last] / rates[first]:.2f}x; same results: {same}")

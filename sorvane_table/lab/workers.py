@@ -11,11 +11,13 @@ the items must pickle (a module-level function and plain data do).
 from __future__ import annotations
 
 import concurrent.futures
+import contextlib
 import functools
 import math
 import multiprocessing
 import os
 import signal
+import sys
 from collections.abc import Callable, Iterable, Iterator
 
 from ..errors import ToolError
@@ -116,7 +118,8 @@ def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
     finished = False
     try:
         runner = functools.partial(_run_batch, function)
-        pending = [pool.submit(runner, batch) for batch in work]
+        with _streams_unflushed():
+            pending = [pool.submit(runner, batch) for batch in work]
         for future in concurrent.futures.as_completed(pending):
             yield from future.result()
         finished = True
@@ -125,6 +128,32 @@ def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
             pool.shutdown()
         else:
             _stop(pool)
+
+
+class _Unflushed:
+    """A standard stream whose flush waits: starting a worker flushes stdout,
+    and output closed early (`| head`) must not stop the runs there; the
+    command finds it closed when it next writes. The workers start afresh
+    (forkserver or spawn), so they inherit no unflushed output."""
+
+    def __init__(self, stream) -> None:
+        self._stream = stream
+
+    def flush(self) -> None:
+        pass
+
+    def __getattr__(self, name):
+        return getattr(self._stream, name)
+
+
+@contextlib.contextmanager
+def _streams_unflushed():
+    saved = sys.stdout, sys.stderr
+    sys.stdout, sys.stderr = _Unflushed(sys.stdout), _Unflushed(sys.stderr)
+    try:
+        yield
+    finally:
+        sys.stdout, sys.stderr = saved
 
 
 def _context():
