@@ -48,7 +48,11 @@ def sweep(args) -> int:
     started = time.perf_counter()
     summaries, interrupted = play_cells(cells, args, run_seeds(session_seed, args.runs))
     live, scheme = {}, {}
-    summaries = [with_exact(s, args.balance, live, scheme) for s in summaries]
+    try:
+        for i, summary in enumerate(summaries):
+            summaries[i] = with_exact(summary, args.balance, live, scheme)
+    except KeyboardInterrupt:  # the cells keep their runs; the rest go without exact chances
+        interrupted = True
     wall = time.perf_counter() - started
     lines = [cell_line(s, cells_grid.varying()) for s in summaries]
     if interrupted:
