@@ -85,7 +85,8 @@ def test_bad_grids_are_refused_in_one_line(tmp_path, args, says):
 
 
 def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
-    proc = start_tool("sweep", "--base-unit", "0.1:2:0.1", "--goal", "1:40:1", "--runs", "5",
+    # 40,000 runs: far more than two workers play before the interrupt.
+    proc = start_tool("sweep", "--base-unit", "0.1:2:0.1", "--goal", "1:40:1", "--runs", "50",
                       "--jobs", "2", "--out", "cut", cwd=tmp_path)
     time.sleep(4)
     proc.send_signal(signal.SIGINT)
@@ -95,7 +96,7 @@ def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
     finished = int(re.search(r"Interrupted: (\d+) of 800 cells", stdout).group(1))
     doc = json.loads((tmp_path / "cut" / "sweep.json").read_text())
     assert doc["interrupted"] is True and doc["cells_finished"] == finished == len(doc["cells"])
-    assert 0 < finished < 800 and all(c["runs"] == 5 for c in doc["cells"])
+    assert 0 < finished < 800 and all(c["runs"] == 50 for c in doc["cells"])
 
 
 def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
