@@ -16,11 +16,16 @@ _real_time = _time.time
 
 
 class RealClock:
-    """Wall-clock time; waits really wait."""
+    """Wall-clock time; waits really wait. `now` is the time, as every clock
+    has it."""
 
     fast = False
 
     def time(self) -> float:
+        return _real_time()
+
+    @property
+    def now(self) -> float:
         return _real_time()
 
     def sleep(self, seconds: float) -> None:
@@ -29,20 +34,21 @@ class RealClock:
 
 
 class VirtualClock:
-    """Time that passes only when someone waits: `sleep` moves it on at once."""
+    """Time that passes only when someone waits: `sleep` moves it on at once.
+    `now` is a plain value here, which the table reads at every chip."""
 
     fast = True
 
     def __init__(self, start: float | None = None) -> None:
-        self._now = _real_time() if start is None else float(start)
+        self.now = _real_time() if start is None else float(start)
 
     def time(self) -> float:
-        return self._now
+        return self.now
 
     def sleep(self, seconds: float) -> None:
         if seconds < 0:
             raise ValueError("sleep length must be non-negative")
-        self._now += seconds
+        self.now += seconds
 
 
 def format_time(seconds) -> str:

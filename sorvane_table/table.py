@@ -74,9 +74,8 @@ class Table:
                         for kind, most in zip(LIMIT_KINDS, self.spec.max_bets)}
         self.ledger = Ledger(self.balance_cents, self._spot_limit, self.spec.la_partage)
         self.name = self.spec.name
-        self._time = self.clock.time
         self._period = self.timing.period
-        self.ready_at = self._time() + self.timing.ready_after
+        self.ready_at = self.clock.time() + self.timing.ready_after
         self.results: list[int] = []  # numbers of the spins that closed, in order
         self.selected = None  # cents of the chip in the player's hand
         self.doubles = 0
@@ -89,7 +88,7 @@ class Table:
     def current_spin(self) -> int:
         """Index of the spin whose window is open or last opened (-1 before the
         first), after settling every spin whose number is due."""
-        now = self._time()
+        now = self.clock.now
         if now >= self._safe_until:
             self._follow(now)
         return self._spin
@@ -98,7 +97,7 @@ class Table:
         return self.clock.time() >= self.ready_at
 
     def is_open(self) -> bool:
-        now = self._time()
+        now = self.clock.now
         if now >= self._safe_until:
             self._follow(now)
         return now < self._closes
@@ -133,7 +132,7 @@ class Table:
     def place(self, spot: str) -> bool:
         """One chip of the selected value on `spot`, if the table takes it."""
         # The engine's every chip comes here: the spin is read inline.
-        now = self._time()
+        now = self.clock.now
         if now >= self._safe_until:
             self._follow(now)
         cents = self.selected
