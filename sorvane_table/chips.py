@@ -7,6 +7,8 @@ be made because the series starts at one cent.
 
 from __future__ import annotations
 
+import functools
+
 from .money import to_cents
 
 # Chip values as the host hands them to the engine: floats below one unit,
@@ -15,6 +17,10 @@ CHIPS = (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 10
 
 # Longest run of double-control clicks a placement plan may use.
 MAX_DOUBLES = 8
+
+# Answers a chip set remembers before it starts afresh: a run asks for a few
+# dozen amounts again and again, a sweep for a few thousand.
+_REMEMBERED = 10_000
 
 
 class ChipSet:
@@ -26,9 +32,16 @@ class ChipSet:
             raise ValueError("a chip set needs a one-cent chip to make every amount")
         self._pairs = pairs
         self._by_cents = {cents: chip for cents, chip in pairs}
+        self._cents_of_chip = {chip: cents for cents, chip in pairs}
+        self._combinations: dict = {}  # cents -> {chip: count}
+        self._plans: dict = {}  # (cents, spots) -> (chip, doubles) or None
 
     def cents_of(self, chip) -> int | None:
         """The chip's value in cents, or None when the table has no such chip."""
+        if type(chip) is int or type(chip) is float:
+            known = self._cents_of_chip.get(chip)
+            if known is not None:
+                return known
         try:
             cents = to_cents(chip)
         except (TypeError, ValueError):
@@ -36,7 +49,14 @@ class ChipSet:
         return cents if cents in self._by_cents else None
 
     def combination(self, cents: int) -> dict:
-        """Chip value to count making up exactly `cents`, largest chip first."""
+        """Chip value to count making up exactly `cents`, largest chip first;
+        a new dict at every call."""
+        known = self._combinations.get(cents)
+        if known is None:
+            known = _remember(self._combinations, cents, self._greedy(cents))
+        return known.copy()
+
+    def _greedy(self, cents: int) -> dict:
         if cents < 0:
             raise ValueError("a stake cannot be negative")
         counts: dict = {}
@@ -50,7 +70,15 @@ class ChipSet:
         """A plan that puts one chip on each of `spots` spots and then doubles
         everything on the table: (bets, doubles) with one step, when `cents` is
         a chip times a power of two and that takes less time than placing the
-        chips of `combination` one by one; else None."""
+        chips of `combination` one by one; else None. New lists at every call."""
+        key = (cents, spots)
+        if key in self._plans:
+            step = self._plans[key]
+        else:
+            step = _remember(self._plans, key, self._double_step(cents, spots))
+        return None if step is None else ([step[0]], [step[1]])
+
+    def _double_step(self, cents: int, spots: int) -> tuple | None:
         for value, chip in self._pairs:
             doubles = 0
             amount = value
@@ -58,11 +86,25 @@ class ChipSet:
                 amount *= 2
                 doubles += 1
             if amount == cents and doubles >= 1 and self._quicker(cents, doubles, spots):
-                return [chip], [doubles]
+                return chip, doubles
         return None
 
     def _quicker(self, cents: int, doubles: int, spots: int) -> bool:
         # A spot click is followed by a 0.05 s wait, a double click preceded by
         # one of at least 0.2 s: a double costs as much as four spot clicks.
-        one_by_one = spots * sum(self.combination(cents).values())
+        one_by_one = spots * sum(self._greedy(cents).values())
         return spots + 4 * doubles < one_by_one
+
+
+def _remember(memo: dict, key, value):
+    if len(memo) >= _REMEMBERED:
+        memo.clear()
+    memo[key] = value
+    return value
+
+
+@functools.lru_cache(maxsize=16)
+def chip_set(chips=CHIPS) -> ChipSet:
+    """The chip set of these chips, shared by every table that has them, so
+    that what one run worked out serves the next."""
+    return ChipSet(chips)

@@ -22,6 +22,7 @@ COMMANDS = {  # command name -> module under sorvane_table.commands
     "play": "play",
     "odds": "odds",
     "install-ui": "install_ui",
+    "sweep": "sweep",
 }
 
 

@@ -8,6 +8,7 @@ duration (`patched_time`); the table's betting windows follow the same clock.
 from __future__ import annotations
 
 import contextlib
+import threading
 import time as _time
 
 _real_sleep = _time.sleep
@@ -15,11 +16,16 @@ _real_time = _time.time
 
 
 class RealClock:
-    """Wall-clock time; waits really wait."""
+    """Wall-clock time; waits really wait. `now` is the time, as every clock
+    has it."""
 
     fast = False
 
     def time(self) -> float:
+        return _real_time()
+
+    @property
+    def now(self) -> float:
         return _real_time()
 
     def sleep(self, seconds: float) -> None:
@@ -28,20 +34,21 @@ class RealClock:
 
 
 class VirtualClock:
-    """Time that passes only when someone waits: `sleep` moves it on at once."""
+    """Time that passes only when someone waits: `sleep` moves it on at once.
+    `now` is a plain value here, which the table reads at every chip."""
 
     fast = True
 
     def __init__(self, start: float | None = None) -> None:
-        self._now = _real_time() if start is None else float(start)
+        self.now = _real_time() if start is None else float(start)
 
     def time(self) -> float:
-        return self._now
+        return self.now
 
     def sleep(self, seconds: float) -> None:
         if seconds < 0:
             raise ValueError("sleep length must be non-negative")
-        self._now += seconds
+        self.now += seconds
 
 
 def format_time(seconds) -> str:
@@ -49,6 +56,15 @@ def format_time(seconds) -> str:
     minutes, secs = divmod(int(seconds), 60)
     hours, minutes = divmod(minutes, 60)
     return f"{hours}h {minutes:02d}m {secs:02d}s"
+
+
+def _for_this_thread(mine, theirs):
+    owner = threading.get_ident()
+    get_ident = threading.get_ident
+
+    def call(*args):
+        return mine(*args) if get_ident() == owner else theirs(*args)
+    return call
 
 
 @contextlib.contextmanager
@@ -59,7 +75,13 @@ def patched_time(clock):
         yield clock
         return
     saved = _time.sleep, _time.time
-    _time.sleep, _time.time = clock.sleep, clock.time
+    if threading.active_count() == 1:
+        _time.sleep, _time.time = clock.sleep, clock.time
+    else:
+        # Other threads (a Dask worker's, say) go on with the real clock:
+        # only this one plays on the virtual clock.
+        _time.sleep, _time.time = _for_this_thread(clock.sleep, _real_sleep), \
+            _for_this_thread(clock.time, _real_time)
     try:
         yield clock
     finally:

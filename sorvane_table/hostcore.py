@@ -19,9 +19,24 @@ from .table import Table, Timing
 _active = None
 
 
+class OpenTables(dict):
+    """The active session's table under its name: the host modules look up
+    the table the engine names at every call. Another name is no open table."""
+
+    def __missing__(self, name):
+        open_table = active().table  # says how to start a session when none is
+        raise ValueError(f"no table {name!r} is open; the open table is {open_table.name!r}")
+
+
+open_tables = OpenTables()
+
+
 def activate(session) -> None:
     global _active
     _active = session
+    open_tables.clear()
+    if session is not None:
+        open_tables[session.table.name] = session.table
 
 
 def active():
@@ -31,7 +46,7 @@ def active():
     return _active
 
 
-@dataclass
+@dataclass(slots=True)
 class LedgerPoint:
     """One point of the balance curve, as the engine drew it and as the
     table's ledger had it at that moment."""
@@ -71,12 +86,6 @@ class HostSession:
         self.table = Table(spec, self.clock, self.balance_cents, self.seed, self.timing)
         if self.capture is None:
             self.capture = RunCapture()
-
-    def table_for(self, casino, table) -> Table:
-        if table != self.table.spec.name:
-            raise ValueError(f"no table {table!r} is open at {casino!r}; "
-                             f"the open table is {self.table.spec.name!r}")
-        return self.table
 
     # -- what the live statistics window reports --------------------------
     def graph_updated(self, spins, balances, stake) -> None:

@@ -18,7 +18,12 @@ EVEN_MONEY_PAYS = 2  # 1 to 1 plus the stake
 
 
 def number_spot(number: int) -> str:
+    if type(number) is int and 0 <= number <= 36:
+        return NUMBER_SPOTS[number]
     return f"number {number}"
+
+
+NUMBER_SPOTS = tuple(f"number {n}" for n in range(37))  # the spot of each number
 
 
 def half_back(cents: int) -> int:
@@ -28,7 +33,7 @@ def half_back(cents: int) -> int:
     return half + 1 if odd and half % 2 == 1 else half
 
 
-@dataclass
+@dataclass(slots=True)
 class Refusal:
     spin: int
     spot: str
@@ -36,7 +41,7 @@ class Refusal:
     reason: str
 
 
-@dataclass
+@dataclass(slots=True)
 class SettledSpin:
     spin: int
     number: int
@@ -55,20 +60,35 @@ class Ledger:
         self.settled: list[SettledSpin] = []
         self.refused: list[Refusal] = []
         self.largest_stake = 0
-        self._spot_limit = spot_limit  # spot name -> maximum cents
+        self._spot_limit = spot_limit  # spot name -> maximum cents, asked once a spot
+        self._limits: dict[str, int] = {}
         self._la_partage = la_partage
+
+    def limit(self, spot: str) -> int:
+        """The most cents `spot` may hold."""
+        most = self._limits.get(spot)
+        if most is None:
+            most = self._limits[spot] = self._spot_limit(spot)
+        return most
 
     def staked(self) -> int:
         return sum(self.on_table.values())
 
     def place(self, spin: int, spot: str, cents: int) -> bool:
         """Take one chip of `cents` from the balance onto `spot`."""
-        if cents > self.balance:
+        balance = self.balance
+        if cents > balance:
             return self.refuse(spin, spot, cents, "more than the balance")
-        if self.on_table.get(spot, 0) + cents > self._spot_limit(spot):
+        on_table = self.on_table
+        after = on_table.get(spot, 0) + cents
+        try:
+            most = self._limits[spot]
+        except KeyError:
+            most = self.limit(spot)
+        if after > most:
             return self.refuse(spin, spot, cents, "over the table limit")
-        self.balance -= cents
-        self.on_table[spot] = self.on_table.get(spot, 0) + cents
+        self.balance = balance - cents
+        on_table[spot] = after
         return True
 
     def double(self, spin: int) -> bool:
@@ -77,7 +97,7 @@ class Ledger:
         if extra > self.balance:
             return self.refuse(spin, "double", extra, "more than the balance")
         for spot, cents in self.on_table.items():
-            if 2 * cents > self._spot_limit(spot):
+            if 2 * cents > self.limit(spot):
                 return self.refuse(spin, "double", extra, f"{spot} over the table limit")
         self.balance -= extra
         for spot in self.on_table:
@@ -87,13 +107,22 @@ class Ledger:
     def settle(self, spin: int, number: int) -> SettledSpin | None:
         """Pay the bets of `spin` for `number` and clear the table; None when
         nothing was staked."""
-        if not self.on_table:
+        bets = self.on_table
+        if not bets:
             return None
-        staked = self.staked()
-        paid = sum(self.payout(spot, cents, number) for spot, cents in self.on_table.items())
+        staked = sum(bets.values())
+        # Only two kinds of spot can pay: the number's own, and the even
+        # chances; every other bet is lost.
+        paid = STRAIGHT_UP_PAYS * bets.get(number_spot(number), 0)
+        for spot in EVEN_CHANCES:
+            cents = bets.get(spot)
+            if cents:
+                paid += self.payout(spot, cents, number)
         self.balance += paid
-        self.largest_stake = max(self.largest_stake, staked)
-        record = SettledSpin(spin, number, staked, paid, self.balance, dict(self.on_table))
+        if staked > self.largest_stake:
+            self.largest_stake = staked
+        # The table is cleared with a new dict, so the record keeps this one.
+        record = SettledSpin(spin, number, staked, paid, self.balance, bets)
         self.settled.append(record)
         self.on_table = {}
         return record

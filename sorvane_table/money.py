@@ -38,8 +38,36 @@ def is_cents(amount) -> bool:
     return (value * 100).denominator == 1
 
 
+# Below this size a float's neighbours are far less than a cent apart, so the
+# float nearest to c / 100 stands for the amount c cents and for no other.
+_FAST_FLOAT_LIMIT = 1e12
+
+# Floats already converted: a run hands the table the same few dozen amounts
+# again and again.
+_float_cents: dict[float, int] = {}
+_REMEMBERED = 10_000
+
+
 def to_cents(amount) -> int:
     """The amount in whole cents; raises ValueError when it is not one."""
+    # The table converts amounts at every click: ints and ordinary floats take
+    # a short way that gives what the exact conversion below gives. A float
+    # whose shortest repr is a whole number of cents c is the float nearest to
+    # c / 100, and x * 100 lies within a few units of the last place of c.
+    kind = type(amount)
+    if kind is int:
+        return amount * 100
+    if kind is float:
+        cents = _float_cents.get(amount)
+        if cents is not None:
+            return cents
+        if -_FAST_FLOAT_LIMIT < amount < _FAST_FLOAT_LIMIT:
+            cents = round(amount * 100)
+            if cents / 100 == amount:
+                if len(_float_cents) >= _REMEMBERED:
+                    _float_cents.clear()
+                _float_cents[amount] = cents
+                return cents
     value = _exact(amount) * 100
     if value.denominator != 1:
         raise ValueError(f"{amount!r} is not a whole number of cents")

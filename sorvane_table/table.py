@@ -6,18 +6,26 @@ seconds, then the ball runs for `spin_time` seconds; its number is drawn and
 its bets are settled when the next window opens. The table catches up with
 its clock before every question, so however the player polls, the numbers
 come in the order the seed gives them.
+
+The engine asks the table something about forty times a spin, so the table
+remembers which spin its clock is in and until when that stays so; only a
+question near the next window's opening works it out again.
 """
 
 from __future__ import annotations
 
 from dataclasses import dataclass, field
 
-from .chips import CHIPS, ChipSet
-from .ledger import Ledger, number_spot
+from .chips import CHIPS, chip_set
+from .ledger import NUMBER_SPOTS, Ledger, number_spot
 from .money import to_cents
 from .wheel import EVEN_CHANCES, Wheel
 
 _STEP = 1e-3  # seconds
+# Margin before the next window opens inside which the spin is worked out from
+# the clock again, far wider than the rounding of a clock read in seconds.
+_GUARD = 1e-3  # seconds
+_NEVER = float("-inf")
 
 # Position of each bet kind in the list of maximum stakes.
 LIMIT_KINDS = ("straight_up", "split", "street", "corner", "double_street",
@@ -60,32 +68,39 @@ class Table:
 
     def __post_init__(self) -> None:
         self.wheel = Wheel(self.seed)
-        self.chips = ChipSet(self.spec.chips)
+        self.chips = chip_set(self.spec.chips)
         # Every chip placed is checked against a limit: convert them once.
         self._limits = {kind: to_cents(most)
                         for kind, most in zip(LIMIT_KINDS, self.spec.max_bets)}
         self.ledger = Ledger(self.balance_cents, self._spot_limit, self.spec.la_partage)
+        self.name = self.spec.name
+        self._period = self.timing.period
         self.ready_at = self.clock.time() + self.timing.ready_after
         self.results: list[int] = []  # numbers of the spins that closed, in order
         self.selected = None  # cents of the chip in the player's hand
         self.doubles = 0
+        # The spin the clock is in holds while now < safe_until (the clock
+        # never goes back); its window takes bets while now < closes.
+        self._spin = -1
+        self._safe_until = self._closes = _NEVER
 
     # -- the clock ---------------------------------------------------------
     def current_spin(self) -> int:
         """Index of the spin whose window is open or last opened (-1 before the
         first), after settling every spin whose number is due."""
-        self._catch_up()
-        return self._spin_at(self.clock.time())
+        now = self.clock.now
+        if now >= self._safe_until:
+            self._follow(now)
+        return self._spin
 
     def is_ready(self) -> bool:
         return self.clock.time() >= self.ready_at
 
     def is_open(self) -> bool:
-        return self._open_at(self.current_spin())
-
-    def _open_at(self, spin: int) -> bool:
-        """Whether `spin` (from current_spin) still takes bets now."""
-        return spin >= 0 and self.clock.time() < self._opens(spin) + self.timing.window
+        now = self.clock.now
+        if now >= self._safe_until:
+            self._follow(now)
+        return now < self._closes
 
     def wait_until_open(self) -> None:
         # Sleeping to the computed instant can land a hair short of it in
@@ -104,7 +119,7 @@ class Table:
             self.clock.sleep(max(gap, _STEP))
 
     def last_result(self):
-        self._catch_up()
+        self.current_spin()
         return self.results[-1] if self.results else None
 
     # -- chips -------------------------------------------------------------
@@ -115,21 +130,28 @@ class Table:
         self.selected = cents
 
     def place(self, spot: str) -> bool:
-        spin = self.current_spin()
-        if self.selected is None:
-            return self.ledger.refuse(spin, spot, 0, "no chip selected")
-        if not self._open_at(spin):
-            return self.ledger.refuse(spin, spot, self.selected, "betting closed")
-        return self.ledger.place(spin, spot, self.selected)
+        """One chip of the selected value on `spot`, if the table takes it."""
+        # The engine's every chip comes here: the spin is read inline.
+        now = self.clock.now
+        if now >= self._safe_until:
+            self._follow(now)
+        cents = self.selected
+        if cents is None:
+            return self.ledger.refuse(self._spin, spot, 0, "no chip selected")
+        if now >= self._closes:
+            return self.ledger.refuse(self._spin, spot, cents, "betting closed")
+        return self.ledger.place(self._spin, spot, cents)
 
     def place_number(self, number) -> bool:
+        if type(number) is int and 0 <= number <= 36:
+            return self.place(NUMBER_SPOTS[number])
         if not (isinstance(number, int) and 0 <= number <= 36):
             return self.ledger.refuse(self.current_spin(), repr(number), 0, "no such number")
         return self.place(number_spot(number))
 
     def double(self) -> bool:
         spin = self.current_spin()
-        if not self._open_at(spin):
+        if not self.is_open():
             return self.ledger.refuse(spin, "double", self.ledger.staked(), "betting closed")
         self.doubles += 1
         return self.ledger.double(spin)
@@ -154,19 +176,26 @@ class Table:
 
     # -- settling ----------------------------------------------------------
     def _opens(self, spin: int) -> float:
-        return self.ready_at + spin * self.timing.period
+        return self.ready_at + spin * self._period
 
     def _spin_at(self, now: float) -> int:
         if now < self.ready_at:
             return -1
-        return int((now - self.ready_at) // self.timing.period)
+        return int((now - self.ready_at) // self._period)
 
-    def _catch_up(self) -> None:
-        """Draw and settle every spin whose number is due by now: spin k's
-        number comes when window k + 1 opens."""
-        due = self._spin_at(self.clock.time())  # spins 0 .. due-1 have closed
-        while len(self.results) < due:
-            spin = len(self.results)
+    def _follow(self, now: float) -> None:
+        """Work out the spin at `now`, settle every spin whose number is due
+        (spin k's number comes when window k + 1 opens), and note until when
+        that spin holds."""
+        spin = self._spin_at(now)  # spins 0 .. spin-1 have closed
+        while len(self.results) < spin:
+            closed = len(self.results)
             number = self.wheel.spin()
             self.results.append(number)
-            self.ledger.settle(spin, number)
+            self.ledger.settle(closed, number)
+        self._spin = spin
+        if spin < 0:
+            self._safe_until, self._closes = self.ready_at - _GUARD, _NEVER
+        else:
+            self._safe_until = self._opens(spin + 1) - _GUARD
+            self._closes = self._opens(spin) + self.timing.window

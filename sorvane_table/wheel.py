@@ -10,6 +10,7 @@ from __future__ import annotations
 import random
 
 POCKETS = 37  # 0 to 36
+_POCKET_BITS = POCKETS.bit_length()
 
 # Spots that the even-money clicks of the host place chips on.
 EVEN_CHANCES = ("even", "odd", "low", "high")
@@ -35,6 +36,12 @@ class Wheel:
 
     def __init__(self, seed=None) -> None:
         self._rng = random.Random(seed)
+        self._bits = self._rng.getrandbits
 
     def spin(self) -> int:
-        return self._rng.randrange(POCKETS)
+        """The next pocket: what randrange(37) gives, drawn as it draws it
+        (6 random bits, again while they make 37 or more) without its checks."""
+        pocket = self._bits(_POCKET_BITS)
+        while pocket >= POCKETS:
+            pocket = self._bits(_POCKET_BITS)
+        return pocket

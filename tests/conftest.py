@@ -2,9 +2,13 @@
 the host application's Corvello and Live_Graph modules."""
 
 import datetime
+import json
 import os
 import pathlib
+import subprocess
 import sys
+import time
+import types
 
 import pytest
 
@@ -61,3 +65,41 @@ def subprocess_env():
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join([str(ENGINE_DIR), str(INSTALLER_DIR), str(ROOT / "tests")])
     return env
+
+
+@pytest.fixture(scope="session")
+def dask_cluster(tmp_path_factory):
+    """A real Dask cluster for the whole session, as a user starts one: a
+    scheduler and a worker command (two worker processes of one thread) on
+    loopback, in processes of their own so that nothing of Dask runs in the
+    test process between its tests."""
+    pytest.importorskip("distributed")
+    folder = tmp_path_factory.mktemp("dask")
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([str(ROOT), str(ROOT / "tests"), str(ROOT / "tests" / "lab")])
+    address_file = folder / "scheduler.json"
+    started = [subprocess.Popen(
+        [sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+         "--port", "0", "--no-dashboard", "--scheduler-file", str(address_file)],
+        env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    try:
+        deadline = time.monotonic() + 60
+        while not address_file.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        address = json.loads(address_file.read_text())["address"]
+        started.append(subprocess.Popen(
+            [sys.executable, "-m", "distributed.cli.dask_worker", address, "--nworkers", "2",
+             "--nthreads", "1", "--host", "127.0.0.1", "--no-dashboard"],
+            env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        import distributed
+        with distributed.Client(address, timeout="60s") as client:
+            client.wait_for_workers(2, timeout=60)
+        yield types.SimpleNamespace(scheduler_address=address)
+    finally:
+        for process in reversed(started):
+            process.terminate()
+        for process in reversed(started):
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()

@@ -1,5 +1,5 @@
-"""Options that `play` and `odds` share: the amounts of a run, the table and
-the seed."""
+"""Options that the commands share: the amounts of a run, the table, the
+seed, and where many runs are played."""
 
 from __future__ import annotations
 
@@ -35,3 +35,26 @@ def printer(args):
     if args.json:
         return lambda *a, **k: None
     return print
+
+
+def add_workers(p) -> None:
+    p.add_argument("--jobs", type=inputs.count, metavar="J",
+                   help="worker processes that play the runs (default: one a processor, "
+                        "here %d); the results are the same for every J" % _processors())
+    p.add_argument("--cluster", metavar="ADDRESS",
+                   help="play the runs on the Dask cluster whose scheduler is at ADDRESS, "
+                        "e.g. tcp://10.0.0.5:8786 (needs pip install .[cluster] here and "
+                        "on every worker)")
+
+
+def _processors() -> int:
+    from ..lab.workers import default_jobs
+    return default_jobs()
+
+
+def mapper(args):
+    """A map over the runs, in their order, on the workers the options name."""
+    import functools
+
+    from ..lab.workers import ordered
+    return functools.partial(ordered, jobs=args.jobs, cluster=args.cluster)

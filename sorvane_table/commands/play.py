@@ -8,7 +8,7 @@ from pathlib import Path
 
 from .. import inputs
 from ..records import LEVELS
-from .options import add_run_amounts, check_run_amounts
+from .options import add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "live runs on the simulated table"
 DESCRIPTION = ("Play live runs of the Sorvane strategy on the simulated table and report how "
@@ -39,6 +39,7 @@ def add_arguments(p) -> None:
                         "and print each settled spin")
     p.add_argument("--no-double", action="store_true",
                    help="never use the table's double control to place chips")
+    add_workers(p)
 
 
 def main(args) -> int:
@@ -61,4 +62,4 @@ def main(args) -> int:
         from ..play_single import play_single
         return play_single(sorvane, settings, seed, records, out, args)
     from ..play_batch import play_batch
-    return play_batch(settings, seed, records, out, args)
+    return play_batch(settings, seed, records, out, args, mapper=mapper(args))

@@ -10,23 +10,20 @@ True; `result_check` reads the number of the spin that closed last.
 from sorvane_table import casino as _casino
 from sorvane_table.clock import format_time  # noqa: F401  (a host call)
 from sorvane_table.hostcore import active as _session
+from sorvane_table.hostcore import open_tables as _tables
 from sorvane_table.money import to_cents as _cents
-
-
-def _table(casino, table):
-    return _session().table_for(casino, table)
 
 
 # -- table state ----------------------------------------------------------
 def is_light(casino, table):
     """True while the table is not ready yet; every look takes a moment."""
-    t = _table(casino, table)
+    t = _tables[table]
     t.clock.sleep(t.timing.look)
     return not t.is_ready()
 
 
 def mute(casino, table):
-    _table(casino, table)
+    _tables[table]
     _session().muted = True
 
 
@@ -35,17 +32,17 @@ def speak_message():
 
 
 def bet_time_closed(casino, table):
-    _table(casino, table).wait_until_closed()
+    _tables[table].wait_until_closed()
     return True
 
 
 def can_I_bet(casino, table):
-    _table(casino, table).wait_until_open()
+    _tables[table].wait_until_open()
     return True
 
 
 def result_check(casino, table, attempts):
-    number = _table(casino, table).last_result()
+    number = _tables[table].last_result()
     _session().report_settled()
     return "" if number is None else number
 
@@ -56,48 +53,48 @@ def la_partage_tables():
 
 
 def max_bets(casino, table):
-    return _table(casino, table).max_bets()
+    return _tables[table].max_bets()
 
 
 # -- chips and placement --------------------------------------------------
 def optimize_bet_placement(casino, table, currency, count, total, version):
-    return _table(casino, table).placement_plan(count, total)
+    return _tables[table].placement_plan(count, total)
 
 
 def find_best_combination(casino, table, currency, amount, version):
-    return _table(casino, table).chips.combination(_cents(amount))
+    return _tables[table].chips.combination(_cents(amount))
 
 
 def get_base_units(casino, table, currency):
-    return list(_table(casino, table).spec.base_units)
+    return list(_tables[table].spec.base_units)
 
 
 def click_at_base_unit(casino, table, currency, base_unit, balance, initial_balance, version):
-    _table(casino, table).select_chip(base_unit)
+    _tables[table].select_chip(base_unit)
 
 
 def click_on_number(casino, table, number):
-    _table(casino, table).place_number(number)
+    _tables[table].place_number(number)
 
 
 def click_at_double(casino, table, initial_balance, version):
-    _table(casino, table).double()
+    _tables[table].double()
 
 
 def click_on_even(casino, table):
-    _table(casino, table).place("even")
+    _tables[table].place("even")
 
 
 def click_on_odd(casino, table):
-    _table(casino, table).place("odd")
+    _tables[table].place("odd")
 
 
 def click_on_first_half(casino, table):
-    _table(casino, table).place("low")
+    _tables[table].place("low")
 
 
 def click_on_second_half(casino, table):
-    _table(casino, table).place("high")
+    _tables[table].place("high")
 
 
 # -- reporting ------------------------------------------------------------

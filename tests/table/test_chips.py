@@ -65,3 +65,13 @@ def test_unknown_chips_are_not_the_tables():
     assert chips.cents_of(0.03) is None
     assert chips.cents_of("x") is None
     assert chips.cents_of(0.2) == 20
+
+
+def test_answers_are_new_objects_that_a_caller_may_change():
+    counts = chips.combination(70)
+    counts[0.5] = 99
+    assert chips.combination(70) == {0.5: 1, 0.2: 1}
+    bets, doubles = chips.double_plan(80, 17)
+    bets.append(5)
+    doubles[0] = 7
+    assert chips.double_plan(80, 17) == ([0.2], [2])

@@ -27,7 +27,7 @@ def dict_rows(path):
         return list(csv.DictReader(f))
 
 
-@pytest.mark.parametrize("command", [[], ["play"], ["odds"], ["install-ui"]])
+@pytest.mark.parametrize("command", [[], ["play"], ["odds"], ["install-ui"], ["sweep"]])
 def test_every_command_has_help_with_the_exit_codes(tmp_path, command):
     done = tool(*command, "--help", cwd=tmp_path)
     assert done.returncode == 0

@@ -4,7 +4,11 @@ windows, results, chips, limits and plans."""
 import random
 
 import pytest
+from hypothesis import given, settings, strategies as st
 
+from sorvane_table import hostcore
+from sorvane_table.clock import VirtualClock
+from sorvane_table.hostcore import HostSession
 from sorvane_table.ledger import number_spot
 from sorvane_table.wheel import Wheel
 
@@ -71,6 +75,34 @@ def test_the_numbers_do_not_depend_on_how_often_the_table_is_watched(make_sessio
             numbers.append(settle_one_spin())
         seen.append(numbers)
     assert seen[0] == seen[1]
+
+
+# Waits that land on, a hair before and a hair after the instants where a
+# window opens or closes, and ordinary ones.
+waits = st.lists(st.one_of(st.sampled_from([0.0, 1e-9, 5e-4, 1e-3, 0.05, 0.2]),
+                           st.floats(min_value=0, max_value=40)), max_size=60)
+
+
+@settings(max_examples=60, deadline=None)
+@given(start=st.sampled_from([0.0, 1_000_000.0, 1_766_543_210.123]), sleeps=waits,
+       to_edges=st.lists(st.booleans(), max_size=60))
+def test_the_spin_and_the_window_follow_the_clock_at_every_instant(start, sleeps, to_edges):
+    clock = VirtualClock(start)
+    table = HostSession(clock, 10_000, None, 7).table
+    timing = table.timing
+    for wait, to_edge in zip(sleeps, to_edges + [False] * len(sleeps)):
+        if to_edge:  # jump exactly onto the next opening or closing
+            now = clock.time()
+            k = (now - table.ready_at) // timing.period
+            edges = [table.ready_at + (k + i) * timing.period + w
+                     for i in (0, 1) for w in (0.0, timing.window)]
+            wait = min((e - now for e in edges if e > now), default=wait)
+        clock.sleep(wait)
+        now = clock.time()
+        spin = -1 if now < table.ready_at else int((now - table.ready_at) // timing.period)
+        is_open = spin >= 0 and now < table.ready_at + spin * timing.period + timing.window
+        assert (table.current_spin(), table.is_open()) == (spin, is_open)
+        assert len(table.results) == max(spin, 0)
 
 
 def test_the_wheel_leaves_the_standard_generator_alone(make_session):
@@ -228,3 +260,9 @@ def test_mute_and_speak_are_noted(make_session):
     C.speak_message()
     C.speak_message()
     assert session.muted and session.spoken == 2
+
+
+def test_without_a_session_the_host_says_how_to_start_one():
+    hostcore.activate(None)
+    with pytest.raises(RuntimeError, match="python -m sorvane_table play"):
+        C.can_I_bet(CASINO, TABLE)

@@ -1,0 +1,63 @@
+"""A host that does nothing but answer: it hands the engine, call after call,
+the answers that the simulated table gave in a recorded run, so that the
+engine does exactly the work it did at the table while the host costs only a
+function call."""
+
+import types
+
+# The host calls the engine makes on Corvello; the replay answers every one.
+CALLS = ("is_light", "mute", "speak_message", "bet_time_closed", "can_I_bet", "result_check",
+         "la_partage_tables", "max_bets", "optimize_bet_placement", "find_best_combination",
+         "get_base_units", "click_at_base_unit", "click_on_number", "click_at_double",
+         "click_on_even", "click_on_odd", "click_on_first_half", "click_on_second_half",
+         "save_balance", "save_data", "send_email", "format_time")
+
+
+def recording(host, answers: list):
+    """A host module that asks `host` and notes every answer in `answers`."""
+    module = types.ModuleType("Corvello")
+    for name in CALLS:
+        def call(*args, _ask=getattr(host, name), **kwargs):
+            answer = _ask(*args, **kwargs)
+            answers.append(answer)
+            return answer
+        setattr(module, name, call)
+    return module
+
+
+def replaying(answers: list, records: list):
+    """A host module that gives back `answers` in turn, whatever it is asked,
+    and keeps in `records` the run records the engine saves."""
+    module = types.ModuleType("Corvello")
+    next_answer = iter(answers).__next__
+    for name in CALLS:
+        setattr(module, name, lambda *args: next_answer())
+    module.send_email = lambda *args, **kwargs: next_answer()  # from_addr comes by name
+
+    def save_data(record):
+        records.append(list(record))
+        return next_answer()
+    module.save_data = save_data
+    return module
+
+
+class SilentGraph:
+    """A live statistics window that shows nothing."""
+
+    def __init__(self, *args):
+        pass
+
+    def update_graph(self, label, spins, balances, stake):
+        pass
+
+    def keep_alive(self):
+        pass
+
+    def run(self):
+        pass
+
+
+def silent_graph_module():
+    module = types.ModuleType("Live_Graph")
+    module.LiveGraph = SilentGraph
+    return module

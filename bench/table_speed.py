@@ -1,0 +1,167 @@
+"""Benchmark of the simulated table: what a spin costs on the table against
+what the engine alone costs, and how many runs a second 1 and 8 worker
+processes play.
+
+The engine alone is measured twice, both in this process beside the table:
+- replay: a host that hands back, call after call, the answers the table gave
+  in the same runs (bench/replay_host.py), so the engine does the very same
+  work (the same stakes, clicks and waits) while the host does nothing;
+- lean: the do-nothing host of tests/lean_host.py, on which the engine bets
+  every spin but clicks no chip.
+Each figure is the best of several rounds taken in turn.
+
+    ./dev build && SORVANE_BUILD_DIR=build-3.12 .venv-3.12/bin/python bench/table_speed.py [RUNS]
+
+RUNS (default 200) is the number of runs of each timed round; the scaling plays
+2400 runs with each number of jobs.
+"""
+
+import functools
+import os
+import pathlib
+import sys
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parent
+sys.path[:0] = [str(ROOT), str(ROOT / "tests"), str(HERE)]
+
+from sorvane_table.clock import VirtualClock  # noqa: E402
+from sorvane_table.engine import load_sorvane  # noqa: E402
+from sorvane_table.lab import workers  # noqa: E402
+from sorvane_table.one_run import play_once, play_run  # noqa: E402
+from sorvane_table.settings import RunSettings  # noqa: E402
+
+import replay_host  # noqa: E402
+from lean_host import lean_host  # noqa: E402
+
+ROUNDS = 5
+PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
+LEAN_SPINS = 20_000
+SCALING_JOBS = (1, 8)
+SCALING_RUNS = 2400  # enough that starting the workers weighs little
+
+
+def table_round(sorvane, seeds):
+    """Seconds and wheel spins of one live run per seed on the table, with
+    the ledger check on."""
+    spins = 0
+    started = time.perf_counter()
+    for seed in seeds:
+        result, session = play_once(sorvane, PARAMS, VirtualClock(0.0), seed)
+        if not result.ledger_agrees:
+            sys.exit(f"table_speed.py: the ledger check failed in the run of seed {seed}")
+        spins += len(session.table.results)
+    return time.perf_counter() - started, spins
+
+
+def record_answers(sorvane, seeds):
+    """The table's answers to every host call of the runs, and the runs'
+    outcomes and final balances."""
+    import Corvello
+    answers = []
+    sorvane.Corvello = replay_host.recording(Corvello, answers)
+    try:
+        ends = [_end(play_once(sorvane, PARAMS, VirtualClock(0.0), seed)[0])
+                for seed in seeds]
+    finally:
+        sorvane.Corvello = Corvello
+    return answers, ends
+
+
+def _end(result):
+    return result.outcome, result.engine_balance
+
+
+class _QuietTime:
+    """time.sleep that returns at once and a time.time that stands still,
+    for a host that is not a table."""
+
+    def __enter__(self):
+        self.saved = time.sleep, time.time
+        time.sleep, time.time = (lambda seconds: None), (lambda: 0.0)
+
+    def __exit__(self, *exc):
+        time.sleep, time.time = self.saved
+
+
+def replay_round(sorvane, answers, count):
+    """Seconds of the same runs with the replaying host, and the runs' ends."""
+    import Corvello
+    import Live_Graph
+    p = PARAMS
+    saved = []
+    sorvane.Corvello = replay_host.replaying(answers, saved)
+    sorvane.Live_Graph = replay_host.silent_graph_module()
+    try:
+        with _QuietTime():
+            started = time.perf_counter()
+            for _ in range(count):
+                sorvane.Sorvane_Strategy(p.casino, p.table, p.currency, p.base_unit, p.balance,
+                                         p.goal, p.loss_limit, list(p.progression), p.email,
+                                         "bench", True)
+            seconds = time.perf_counter() - started
+    finally:
+        sorvane.Corvello, sorvane.Live_Graph = Corvello, Live_Graph
+    return seconds, [(record[7], record[6]) for record in saved]
+
+
+def lean_round(sorvane):
+    import Corvello
+    sorvane.Corvello = lean_host(LEAN_SPINS, bet=True, result=lambda n: 2)
+    try:
+        with _QuietTime():
+            started = time.perf_counter()
+            sorvane.Sorvane_Strategy("c", "t", "EUR", 0.01, 1000, 10**9, 10**9, [2.0], "to", "v",
+                                     False)
+            return time.perf_counter() - started
+    finally:
+        sorvane.Corvello = Corvello
+
+
+def scaling(runs):
+    """Runs a second with each number of jobs, and whether all gave the same."""
+    rates, outputs = {}, {}
+    play = functools.partial(play_run, PARAMS)
+    for jobs in SCALING_JOBS:
+        started = time.perf_counter()
+        results = workers.in_order(play, range(1, runs + 1), jobs=jobs)
+        outputs[jobs] = [(r.outcome, r.table_cents, r.spins) for r in results]
+        rates[jobs] = runs / (time.perf_counter() - started)
+    return rates, len({repr(o) for o in outputs.values()}) == 1
+
+
+def main():
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 200
+    sorvane = load_sorvane()
+    seeds = range(1, runs + 1)
+    answers, ends = record_answers(sorvane, seeds)
+    best = {"table": float("inf"), "replay": float("inf"), "lean": float("inf")}
+    spins = 0
+    for _ in range(ROUNDS):
+        seconds, spins = table_round(sorvane, seeds)
+        best["table"] = min(best["table"], seconds)
+        seconds, replayed = replay_round(sorvane, answers, runs)
+        if replayed != ends:
+            sys.exit("table_speed.py: the replayed runs did not end as the table's did")
+        best["replay"] = min(best["replay"], seconds)
+        best["lean"] = min(best["lean"], lean_round(sorvane))
+    per_spin = {"table": best["table"] / spins, "replay": best["replay"] / spins,
+                "lean": best["lean"] / LEAN_SPINS}
+    load = os.getloadavg()[0]
+    print(f"{runs} runs, {spins} spins; best of {ROUNDS} rounds; load average {load:.1f} "
+          f"on {os.cpu_count()} processors")
+    for name, label in (("table", "on the table (ledger check on)"),
+                        ("replay", "engine alone, same runs (replaying host)"),
+                        ("lean", "engine alone, no chips (tests/lean_host.py)")):
+        print(f"  {label:46s} {per_spin[name] * 1e6:7.2f} us a spin")
+    print(f"table / engine alone: {per_spin['table'] / per_spin['replay']:.2f}x (replay), "
+          f"{per_spin['table'] / per_spin['lean']:.2f}x (lean)")
+    rates, same = scaling(SCALING_RUNS)
+    first, last = SCALING_JOBS
+    print(f"throughput: {rates[first]:.0f} runs/s with {first} job, {rates[last]:.0f} runs/s with "
+          f"{last} jobs: {rates[last] / rates[first]:.2f}x; same results: {same}")
+
+
+if __name__ == "__main__":
+    main()

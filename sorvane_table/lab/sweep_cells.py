@@ -1,0 +1,100 @@
+"""The cells of a sweep: the runs each cell plays, what each run hands back,
+and what the runs of a cell add up to.
+
+Every cell plays the same seeds (those of the session seed), so two cells
+differ by their settings and not by their luck. A run hands back only the few
+numbers a cell needs, which keeps the traffic from the workers small.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import statistics
+from dataclasses import dataclass
+
+from ..money import from_cents
+from ..one_run import play_run
+from ..settings import RunSettings
+from ..summary import wilson
+
+
+@dataclass(frozen=True)
+class RunEnd:
+    """What a cell keeps of one run."""
+    won: bool
+    profit_cents: int
+    ledger_agrees: bool
+
+
+def settings_of(cell: dict, balance) -> RunSettings:
+    return RunSettings(cell["base_unit"], balance, cell["goal"], cell["loss_limit"],
+                       tuple(cell["progression"]), table=cell["table"])
+
+
+def play_end(item) -> RunEnd:
+    """(settings, seed): one run, down to what a cell keeps. A run that Ctrl-C
+    ended is no result: the interrupt goes on to the caller."""
+    settings, seed = item
+    result = play_run(settings, seed)
+    if not result.finished:
+        raise KeyboardInterrupt
+    return RunEnd(result.outcome == "Won", result.profit_cents, result.ledger_agrees)
+
+
+@dataclass(frozen=True)
+class CellSummary:
+    cell: dict  # axis -> value
+    runs: int
+    wins: int
+    win_low: float  # Wilson 95 % interval of the win rate
+    win_high: float
+    mean_profit: float  # per run, in the currency
+    below_start: int  # runs that ended below the starting balance
+    ledger_agrees: bool
+    live_exact: float | None = None  # the strategy's exact chance of "Won", where exact
+    live_note: str = ""  # why it is not, where it is not
+    engine_exact: float | None = None  # exact chance of the engine's own scheme
+
+    @property
+    def win_rate(self) -> float:
+        return self.wins / self.runs
+
+    @property
+    def below_share(self) -> float:
+        return self.below_start / self.runs
+
+    @classmethod
+    def of(cls, cell: dict, ends: list[RunEnd]) -> "CellSummary":
+        """The summary of a cell's runs, given in the order of their seeds."""
+        wins = sum(end.won for end in ends)
+        low, high = wilson(wins, len(ends))
+        return cls(cell, len(ends), wins, low, high,
+                   statistics.fmean(from_cents(end.profit_cents) for end in ends),
+                   sum(end.profit_cents < 0 for end in ends),
+                   all(end.ledger_agrees for end in ends))
+
+
+def with_exact(summary: CellSummary, balance, live=None, scheme=None) -> CellSummary:
+    """The summary with the exact chances of its cell: the live strategy's on
+    its table (where the chain follows it to the cent) and the engine's own
+    scheme's. `live` and `scheme` are caches shared by the cells of a sweep."""
+    from .engine_chain import TooManyStates, engine_scheme_chance
+    from .live_chain import live_exact_or_reason
+    live = {} if live is None else live
+    scheme = {} if scheme is None else scheme
+    settings = settings_of(summary.cell, balance)
+    key = (settings.base_unit, settings.goal, settings.loss_limit, settings.progression,
+           settings.table)
+    if key not in live:
+        odds, why = live_exact_or_reason(settings)
+        live[key] = (None if odds is None else odds.won, why or "")
+    scheme_key = (settings.base_unit, settings.goal, settings.loss_limit)
+    if scheme_key not in scheme:
+        try:
+            scheme[scheme_key] = engine_scheme_chance(settings.base_unit, balance, settings.goal,
+                                                      settings.loss_limit)
+        except TooManyStates:
+            scheme[scheme_key] = None
+    won, why = live[key]
+    return dataclasses.replace(summary, live_exact=won, live_note=why,
+                               engine_exact=scheme[scheme_key])

@@ -1,0 +1,202 @@
+"""One function over many items, on worker processes of this machine or on a
+Dask distributed cluster, each result handed back as soon as it is ready.
+
+Items travel in small batches, and every result comes back with the position
+of its item: a caller that puts the results in that order gets the same output
+whatever the number of workers. Ctrl-C in the caller stops every worker at
+once; what was handed back before it is the caller's to keep. The function and
+the items must pickle (a module-level function and plain data do).
+"""
+
+from __future__ import annotations
+
+import concurrent.futures
+import contextlib
+import functools
+import math
+import multiprocessing
+import os
+import signal
+import sys
+from collections.abc import Callable, Iterable, Iterator
+
+from ..errors import ToolError
+
+# Batches per worker: enough for the workers to share the work out evenly and
+# for a progress bar to move, few enough that sending them costs little.
+_BATCHES_PER_WORKER = 8
+_LARGEST_BATCH = 32
+CONNECT_TIMEOUT = "10s"  # for the Dask scheduler to answer
+
+
+class ClusterUnavailable(ToolError):
+    """The Dask cluster cannot be used: the package is missing or the
+    scheduler does not answer."""
+
+
+def default_jobs() -> int:
+    """Worker processes when the user names none: one a processor."""
+    return os.cpu_count() or 1
+
+
+def completed(function: Callable, items: Iterable, jobs: int | None = None,
+              cluster: str | None = None) -> Iterator[tuple[int, object]]:
+    """(position, function(item)) for every item, in the order they finish:
+    in this process for one job, on `jobs` worker processes (default: one a
+    processor), or on the Dask cluster whose scheduler is at `cluster`."""
+    items = list(items)
+    if not items:
+        return
+    if cluster is not None:
+        yield from _on_cluster(function, items, cluster)
+        return
+    jobs = default_jobs() if jobs is None else jobs
+    if jobs < 1:
+        raise ValueError("jobs must be at least 1")
+    if jobs == 1 or len(items) == 1:
+        for position, item in enumerate(items):
+            yield position, function(item)
+        return
+    yield from _on_processes(function, items, jobs)
+
+
+def ordered(function: Callable, items: Iterable, jobs: int | None = None,
+            cluster: str | None = None) -> Iterator:
+    """function(item) for every item, in the order of the items, each as soon
+    as it and all before it have finished: a map that runs on the workers."""
+    waiting: dict[int, object] = {}
+    next_position = 0
+    for position, result in completed(function, items, jobs, cluster):
+        waiting[position] = result
+        while next_position in waiting:
+            yield waiting.pop(next_position)
+            next_position += 1
+
+
+def in_order(function: Callable, items: Iterable, jobs: int | None = None,
+             cluster: str | None = None, on_result: Callable | None = None) -> list:
+    """The results of function over items, in the order of the items.
+
+    `on_result(position, result)` is called as each result arrives (say, for a
+    progress bar). On Ctrl-C the workers stop and KeyboardInterrupt goes on,
+    carrying as `.finished` the results that had arrived, in item order, with
+    the items not finished left out."""
+    results: dict[int, object] = {}
+    try:
+        for position, result in completed(function, items, jobs, cluster):
+            results[position] = result
+            if on_result is not None:
+                on_result(position, result)
+    except KeyboardInterrupt as stop:
+        stop.finished = [results[p] for p in sorted(results)]
+        raise
+    return [results[p] for p in range(len(results))]
+
+
+def batches(items: list, workers: int) -> list[list[tuple[int, object]]]:
+    """The items with their positions, cut into consecutive batches sized for
+    `workers` workers."""
+    size = max(1, min(_LARGEST_BATCH, math.ceil(len(items) / (workers * _BATCHES_PER_WORKER))))
+    numbered = list(enumerate(items))
+    return [numbered[start:start + size] for start in range(0, len(numbered), size)]
+
+
+def _run_batch(function: Callable, batch: list) -> list:
+    return [(position, function(item)) for position, item in batch]
+
+
+def _ignore_interrupts() -> None:
+    # Ctrl-C reaches every process of the terminal's group: the parent alone
+    # answers it, by stopping the workers.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
+    work = batches(items, jobs)
+    pool = concurrent.futures.ProcessPoolExecutor(min(jobs, len(work)), mp_context=_context(),
+                                                  initializer=_ignore_interrupts)
+    finished = False
+    try:
+        runner = functools.partial(_run_batch, function)
+        with _streams_unflushed():
+            pending = [pool.submit(runner, batch) for batch in work]
+        for future in concurrent.futures.as_completed(pending):
+            yield from future.result()
+        finished = True
+    finally:
+        if finished:
+            pool.shutdown()
+        else:
+            _stop(pool)
+
+
+class _Unflushed:
+    """A standard stream whose flush waits: starting a worker flushes stdout,
+    and output closed early (`| head`) must not stop the runs there; the
+    command finds it closed when it next writes. The workers start afresh
+    (forkserver or spawn), so they inherit no unflushed output."""
+
+    def __init__(self, stream) -> None:
+        self._stream = stream
+
+    def flush(self) -> None:
+        pass
+
+    def __getattr__(self, name):
+        return getattr(self._stream, name)
+
+
+@contextlib.contextmanager
+def _streams_unflushed():
+    saved = sys.stdout, sys.stderr
+    sys.stdout, sys.stderr = _Unflushed(sys.stdout), _Unflushed(sys.stderr)
+    try:
+        yield
+    finally:
+        sys.stdout, sys.stderr = saved
+
+
+def _context():
+    # Workers start from a small server process where there is one: forking
+    # the caller itself is unsafe once it runs threads (a Dask client does).
+    methods = multiprocessing.get_all_start_methods()
+    return multiprocessing.get_context("forkserver" if "forkserver" in methods else None)
+
+
+def _stop(pool: concurrent.futures.ProcessPoolExecutor) -> None:
+    """End the workers now, their batches unfinished."""
+    kill = getattr(pool, "kill_workers", None)  # Python 3.14 and later
+    if kill is not None:
+        kill()
+    else:
+        # Before 3.14 the executor offers no way to end busy workers: end its
+        # processes, which it then notices and cleans up after.
+        for process in list((getattr(pool, "_processes", None) or {}).values()):
+            process.kill()
+    pool.shutdown(wait=True, cancel_futures=True)
+
+
+def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
+    try:
+        import distributed
+    except ImportError:
+        raise ClusterUnavailable("running on a cluster needs Dask: pip install .[cluster]") from None
+    try:
+        client = distributed.Client(address, set_as_default=False, timeout=CONNECT_TIMEOUT)
+    except (OSError, TimeoutError) as error:
+        raise ClusterUnavailable(f"no Dask scheduler answers at {address}: {error}") from None
+    futures = []
+    try:
+        workers = max(1, sum(client.nthreads().values()))
+        runner = functools.partial(_run_batch, function)
+        # pure=False: every batch is its own task, even were two alike. A
+        # batch whose worker dies is run again by the scheduler, and its
+        # results come back once, from the run that finished.
+        futures = client.map(runner, batches(items, workers), pure=False)
+        for future in distributed.as_completed(futures, loop=client.loop):
+            yield from future.result()
+    finally:
+        if futures:
+            client.cancel(futures)
+        client.close()
+

@@ -1,0 +1,106 @@
+"""The worker pool: the same results in the same order for any number of
+workers, on this machine and on a real local Dask cluster; errors come back;
+Ctrl-C stops every worker and keeps what finished."""
+
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+import lab_work
+from sorvane_table.lab import workers
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+
+
+@pytest.mark.parametrize("jobs", [1, 2, 4])
+def test_results_come_in_the_order_of_the_items_for_any_number_of_jobs(jobs):
+    arrived = []
+    results = workers.in_order(lab_work.slow_square, range(40), jobs=jobs,
+                               on_result=lambda position, result: arrived.append(position))
+    assert results == [v * v for v in range(40)]
+    assert sorted(arrived) == list(range(40))
+
+
+def test_every_item_is_handed_back_once_with_its_position():
+    pairs = list(workers.completed(lab_work.slow_square, range(30), jobs=3))
+    assert sorted(pairs) == [(v, v * v) for v in range(30)]
+
+
+@pytest.mark.parametrize("jobs", [1, 3])
+def test_an_error_in_a_worker_reaches_the_caller(jobs):
+    with pytest.raises(ArithmeticError, match="five"):
+        workers.in_order(lab_work.fail_on_five, range(10), jobs=jobs)
+
+
+def test_batches_cover_every_item_once_in_order():
+    cut = workers.batches(list("abcdefghij"), workers=2)
+    assert [pair for batch in cut for pair in batch] == list(enumerate("abcdefghij"))
+    assert len(cut) > 2  # more batches than workers, for an even share
+
+
+INTERRUPTED_MAP = f"""
+import sys
+sys.path[:0] = [{str(ROOT)!r}, {str(HERE)!r}]
+import lab_work
+from sorvane_table.lab import workers
+folder = sys.argv[1]
+try:
+    workers.in_order(lab_work.note_and_wait, [(folder, v) for v in range(2_000)], jobs=3,
+                     on_result=lambda position, result: print("result", flush=True))
+except KeyboardInterrupt as stop:
+    kept = stop.finished
+    assert kept == sorted(kept) and len(set(kept)) == len(kept)
+    print("kept", len(kept), flush=True)
+"""
+
+
+def test_ctrl_c_stops_every_worker_and_keeps_what_finished(tmp_path):
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_MAP, str(tmp_path)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             start_new_session=True)
+    assert child.stdout.readline() == "result\n"  # a batch has finished
+    os.killpg(child.pid, signal.SIGINT)  # as Ctrl-C reaches the terminal's process group
+    out, err = child.communicate(timeout=30)
+    assert child.returncode == 0, err
+    assert int(out.split()[-1]) > 0
+    pids = [int(p.stem) for p in tmp_path.glob("*.pid")]
+    assert len(pids) == 3
+    time.sleep(0.2)
+    assert not [pid for pid in pids if pathlib.Path(f"/proc/{pid}").exists()
+                and "zombie" not in pathlib.Path(f"/proc/{pid}/status").read_text()]
+    assert "Traceback" not in err  # the workers ignore Ctrl-C: the parent alone answers
+
+
+def test_a_cluster_gives_what_this_machine_gives(dask_cluster):
+    here = workers.in_order(lab_work.slow_square, range(50), jobs=2)
+    on_cluster = workers.in_order(lab_work.slow_square, range(50),
+                                  cluster=dask_cluster.scheduler_address)
+    assert on_cluster == here
+
+
+def test_the_runs_of_a_worker_that_dies_are_redone_and_counted_once(dask_cluster, tmp_path):
+    marker = tmp_path / "died"
+    items = [(str(marker), v) for v in range(20)]
+    pairs = list(workers.completed(lab_work.square_or_die, items,
+                                   cluster=dask_cluster.scheduler_address))
+    assert marker.exists()  # a worker did die in the middle
+    assert sorted(pairs) == [(v, v * v) for v in range(20)]
+
+
+def test_no_scheduler_at_the_address_is_said_plainly(monkeypatch):
+    pytest.importorskip("distributed")
+    monkeypatch.setattr(workers, "CONNECT_TIMEOUT", "1s")
+    with pytest.raises(workers.ClusterUnavailable, match="no Dask scheduler"):
+        list(workers.completed(lab_work.slow_square, [1], cluster="tcp://127.0.0.1:9"))
+
+
+@pytest.mark.parametrize("jobs", [1, 4])
+def test_ordered_is_a_map_that_runs_on_the_workers(jobs):
+    assert list(workers.ordered(lab_work.slow_square, range(25), jobs=jobs)) == \
+        list(map(lab_work.slow_square, range(25)))

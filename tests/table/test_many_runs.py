@@ -1,0 +1,104 @@
+"""Many runs on worker processes, through the command line: the same records
+and summaries for every number of jobs, and Ctrl-C that stops every worker
+and keeps the runs that finished."""
+
+import pathlib
+import signal
+import time
+
+import pytest
+
+from test_cli import rows, start_tool  # noqa: F401  (a fixture)
+from tool import tool
+
+# The lines that tell the time on this machine: how long the batch took, and
+# when an e-mail was written. Everything else must not depend on the jobs.
+WALL_CLOCK = "Time:"
+MAIL_DATE = "Date:"
+
+
+def folder_contents(folder: pathlib.Path) -> dict:
+    """Every file under the folder, by its path there, its wall-clock lines
+    left out."""
+    out = {}
+    for path in sorted(folder.rglob("*")):
+        if path.is_file():
+            lines = path.read_text().splitlines(True)
+            out[str(path.relative_to(folder))] = [
+                line for line in lines
+                if WALL_CLOCK not in line and not (path.suffix == ".eml"
+                                                   and line.startswith(MAIL_DATE))]
+    return out
+
+
+def without_wall_clock(stdout: str) -> list[str]:
+    return [line for line in stdout.splitlines() if not line.startswith(WALL_CLOCK)]
+
+
+@pytest.mark.parametrize("records", ["all", "summary"])
+def test_any_number_of_jobs_gives_the_same_records_and_summary(tmp_path, records):
+    seen = {}
+    for jobs in ("1", "4"):
+        (tmp_path / jobs).mkdir()
+        done = tool("play", "--runs", "24", "--seed", "11", "--jobs", jobs, "--records", records,
+                    "--out", "out", cwd=tmp_path / jobs)
+        assert done.returncode == 0, done.stderr
+        seen[jobs] = without_wall_clock(done.stdout), folder_contents(tmp_path / jobs / "out")
+    assert seen["1"] == seen["4"]
+    lines, files = seen["4"]
+    assert len(rows(tmp_path / "4" / "out" / "data" / "runs.csv")) == 25  # a header, 24 runs
+    assert any(line.startswith("Win rate:") for line in lines)
+    assert (len([f for f in files if f.startswith("outbox")]) == 24) == (records == "all")
+
+
+def test_json_summary_is_the_same_for_any_number_of_jobs(tmp_path):
+    docs = [tool("play", "--runs", "30", "--seed", "2", "--jobs", jobs, "--records", "none",
+                 "--json", cwd=tmp_path).stdout for jobs in ("1", "3")]
+    assert docs[0] == docs[1] and '"runs": 30' in docs[0]
+
+
+def descendants(pid: int) -> set[int]:
+    """Process ids of every process below `pid`, as /proc has them now."""
+    parents = {}
+    for status in pathlib.Path("/proc").glob("[0-9]*/status"):
+        try:
+            fields = dict(line.split(":\t", 1) for line in status.read_text().splitlines()
+                          if ":\t" in line)
+        except OSError:
+            continue
+        parents[int(fields["Pid"])] = int(fields["PPid"].strip())
+    below, grew = set(), True
+    while grew:
+        new = {p for p, parent in parents.items() if (parent == pid or parent in below)}
+        grew = not new <= below
+        below |= new
+    return below
+
+
+def alive(pid: int) -> bool:
+    try:
+        state = pathlib.Path(f"/proc/{pid}/stat").read_text().split(")")[-1].split()[0]
+    except OSError:
+        return False
+    return state != "Z"
+
+
+def test_ctrl_c_stops_every_worker_and_keeps_the_finished_runs(tmp_path, start_tool):
+    proc = start_tool("play", "--runs", "100000", "--seed", "1", "--jobs", "3", cwd=tmp_path)
+    runs_file = tmp_path / "table-data" / "data" / "runs.csv"
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if runs_file.exists() and len(rows(runs_file)) > 5:
+            break
+        time.sleep(0.05)
+    workers = descendants(proc.pid)
+    assert len(workers) >= 3  # the three workers (and the server they start from)
+    proc.send_signal(signal.SIGINT)
+    stdout, stderr = proc.communicate(timeout=60)
+    assert proc.returncode == 130, stderr
+    assert "Traceback" not in stderr
+    finished = int(stdout.split("Interrupted: ")[1].split()[0])
+    assert finished >= 5 and len(rows(runs_file)) - 1 == finished
+    time.sleep(0.5)
+    assert [pid for pid in workers if alive(pid)] == []
+    assert "the records written so far are kept" in stderr

@@ -1,0 +1,110 @@
+"""The sweep command as a user types it: the cells it writes agree with
+`play` for the same settings and seed, the heat map shows every cell, and
+Ctrl-C keeps the cells that finished."""
+
+import csv
+import json
+import re
+import signal
+import time
+
+import pytest
+
+from test_cli import start_tool  # noqa: F401  (a fixture)
+from tool import tool, tool_json
+
+GRID = ("--base-unit", "0.1,0.5", "--goal", "5:10:5", "--runs", "12", "--seed", "8")
+
+
+@pytest.fixture(scope="module")
+def swept(tmp_path_factory):
+    """One small sweep on two workers: its stdout and its folder."""
+    cwd = tmp_path_factory.mktemp("sweep")
+    done = tool("sweep", *GRID, "--jobs", "2", "--out", "grid", cwd=cwd)
+    assert done.returncode == 0, done.stderr
+    return done.stdout, cwd / "grid"
+
+
+def test_every_cell_is_what_play_gives_for_its_settings_and_seed(swept, tmp_path):
+    _, out = swept
+    with open(out / "sweep.csv", newline="") as f:
+        cells = list(csv.DictReader(f))
+    assert [(c["base_unit"], c["goal"]) for c in cells] == [
+        ("0.1", "5"), ("0.1", "10"), ("0.5", "5"), ("0.5", "10")]
+    for cell in cells:
+        doc = tool_json("play", "--runs", "12", "--seed", "8", "--base-unit", cell["base_unit"],
+                        "--goal", cell["goal"], "--records", "none", cwd=tmp_path)
+        assert int(cell["wins"]) == doc["outcomes"]["Won"]
+        assert (float(cell["win_low"]), float(cell["win_high"])) == pytest.approx(
+            (doc["win_rate"]["low"], doc["win_rate"]["high"]))
+        assert float(cell["mean_profit"]) == pytest.approx(doc["profit"]["mean"])
+        assert int(cell["below_start"]) == doc["below_start"]["runs"]
+
+
+def test_the_json_holds_the_same_cells_as_the_csv(swept):
+    _, out = swept
+    doc = json.loads((out / "sweep.json").read_text())
+    with open(out / "sweep.csv", newline="") as f:
+        cells = list(csv.DictReader(f))
+    assert doc["cells_finished"] == doc["cells_total"] == len(cells) == 4
+    assert doc["interrupted"] is False and doc["heat_map"] == {"x": "base_unit", "y": "goal"}
+    assert [c["wins"] for c in doc["cells"]] == [int(c["wins"]) for c in cells]
+    assert [c["win_rate"] for c in doc["cells"]] == [float(c["win_rate"]) for c in cells]
+
+
+def test_the_heat_map_shows_win_rate_and_profit_of_every_cell(swept):
+    stdout, out = swept
+    page = (out / "sweep.html").read_text()
+    assert page.count("data-cell=") == 8  # four cells, in two maps
+    doc = json.loads((out / "sweep.json").read_text())
+    for cell in doc["cells"]:
+        assert f"{100 * cell['win_rate']:.1f}%" in page
+        assert f"{cell['mean_profit']:+.2f}" in page
+    assert "Heat map:" in stdout and "base unit across, goal down" in stdout
+
+
+def test_the_same_sweep_is_the_same_for_any_number_of_jobs(swept, tmp_path):
+    _, out = swept
+    done = tool("sweep", *GRID, "--jobs", "1", "--out", "again", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    for name in ("sweep.csv", "sweep.json", "sweep.html"):
+        assert (tmp_path / "again" / name).read_text() == (out / name).read_text()
+
+
+@pytest.mark.parametrize("args, says", [
+    (["--base-unit", "0.5:0.1:0.1"], "ends before it starts"),
+    (["--goal", "1:x:1"], "not a number"),
+    (["--x", "colour"], "no axis 'colour'"),
+    (["--x", "goal", "--y", "goal"], "two different axes"),
+    (["--loss-limit", "50,200"], "larger than the balance"),
+    (["--table", "Lobby"], "no table 'Lobby'"),
+])
+def test_bad_grids_are_refused_in_one_line(tmp_path, args, says):
+    done = tool("sweep", *args, cwd=tmp_path)
+    assert done.returncode == 2 and says in done.stderr and "Traceback" not in done.stderr
+
+
+def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
+    # 40,000 runs: far more than two workers play before the interrupt.
+    proc = start_tool("sweep", "--base-unit", "0.1:2:0.1", "--goal", "1:40:1", "--runs", "50",
+                      "--jobs", "2", "--out", "cut", cwd=tmp_path)
+    time.sleep(4)
+    proc.send_signal(signal.SIGINT)
+    stdout, stderr = proc.communicate(timeout=60)
+    assert proc.returncode == 130, stderr
+    assert "Traceback" not in stderr and "finished cells are kept" in stderr
+    finished = int(re.search(r"Interrupted: (\d+) of 800 cells", stdout).group(1))
+    doc = json.loads((tmp_path / "cut" / "sweep.json").read_text())
+    assert doc["interrupted"] is True and doc["cells_finished"] == finished == len(doc["cells"])
+    assert 0 < finished < 800 and all(c["runs"] == 50 for c in doc["cells"])
+
+
+def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
+    _, out = swept
+    cell = next(c for c in json.loads((out / "sweep.json").read_text())["cells"]
+                if (c["base_unit"], c["goal"]) == (0.5, 10))
+    odds = tool_json("odds", "--base-unit", "0.5", "--goal", "10", "--runs", "10", cwd=tmp_path)
+    assert cell["live_exact"] == pytest.approx(odds["strategy"]["exact"]["won"], abs=1e-12)
+    assert cell["engine_scheme_exact"] == pytest.approx(odds["engine_scheme"]["asked"]["exact"],
+                                                        abs=1e-12)
+    assert cell["live_exact_note"] == ""
