@@ -10,9 +10,23 @@ from __future__ import annotations
 import contextlib
 import threading
 import time as _time
+from typing import Protocol
 
 _real_sleep = _time.sleep
 _real_time = _time.time
+
+
+class Clock(Protocol):
+    """What the table and the host read the time through: either clock below."""
+
+    fast: bool  # whether waits are skipped, so that the engine's `time` follows the clock
+
+    @property
+    def now(self) -> float: ...
+
+    def time(self) -> float: ...
+
+    def sleep(self, seconds: float) -> None: ...
 
 
 class RealClock:

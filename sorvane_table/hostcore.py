@@ -8,13 +8,20 @@ under which name those modules were imported.
 
 from __future__ import annotations
 
+from collections.abc import Callable
 from dataclasses import dataclass, field
 from pathlib import Path
+from typing import TYPE_CHECKING
 
 from . import casino as casino_mod
 from .capture import RunCapture
+from .clock import Clock
+from .ledger import SettledSpin
 from .money import from_cents
 from .table import Table, Timing
+
+if TYPE_CHECKING:
+    from .host.Live_Graph import LiveGraph
 
 _active = None
 
@@ -62,9 +69,9 @@ class LedgerPoint:
 
 @dataclass
 class HostSession:
-    clock: object
+    clock: Clock
     balance_cents: int
-    capture: object  # capture.RunCapture: what the engine hands over at the end
+    capture: RunCapture | None  # what the engine hands over at the end; None: a new one
     seed: object = None
     table_name: str = casino_mod.DEFAULT_TABLE
     double_control: bool = True
@@ -76,9 +83,9 @@ class HostSession:
     spoken: int = 0
     muted: bool = False
     saved_record: list | None = None  # what the engine handed to save_data
-    window: object = None  # the live statistics window, once opened
+    window: LiveGraph | None = None  # the live statistics window, once opened
     status: str = ""  # why the run stopped, once it has
-    on_spin: object = None  # called with each settled spin, when given
+    on_spin: Callable[[SettledSpin], object] | None = None  # called with each settled spin
     _reported: int = 0
 
     def __post_init__(self) -> None:

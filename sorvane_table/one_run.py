@@ -14,6 +14,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from . import engine
+from .capture import RunCapture
 from .clock import VirtualClock, patched_time
 from .hostcore import HostSession, activate
 from .money import to_cents
@@ -69,7 +70,8 @@ def play_once(sorvane, settings: RunSettings, clock, seed, graph_path: Path | No
     """Play one live run with the engine module `sorvane` on a fresh table;
     returns the RunResult and the host session it ran in. Ctrl-C ends the run
     and gives the result so far, with the stop "interrupted"."""
-    session = HostSession(clock, to_cents(settings.balance), None, seed, settings.table,
+    capture = RunCapture()  # what the engine hands over at the end
+    session = HostSession(clock, to_cents(settings.balance), capture, seed, settings.table,
                           settings.double_control, timing, graph_path, settings.marks(),
                           on_spin=on_spin)
     activate(session)
@@ -88,7 +90,6 @@ def play_once(sorvane, settings: RunSettings, clock, seed, graph_path: Path | No
             session.window.run()  # the page of a failed run stops reloading too
         raise
     ledger = session.table.ledger
-    capture = session.capture
     record = capture.record
     curve = capture.balances or [p.engine for p in session.points]
     result = RunResult(

@@ -17,6 +17,7 @@ from __future__ import annotations
 from dataclasses import dataclass, field
 
 from .chips import CHIPS, chip_set
+from .clock import Clock
 from .ledger import NUMBER_SPOTS, Ledger, number_spot
 from .money import to_cents
 from .wheel import EVEN_CHANCES, Wheel
@@ -61,7 +62,7 @@ class TableSpec:
 @dataclass
 class Table:
     spec: TableSpec
-    clock: object
+    clock: Clock
     balance_cents: int
     seed: object = None
     timing: Timing = field(default_factory=Timing)
@@ -77,7 +78,7 @@ class Table:
         self._period = self.timing.period
         self.ready_at = self.clock.time() + self.timing.ready_after
         self.results: list[int] = []  # numbers of the spins that closed, in order
-        self.selected = None  # cents of the chip in the player's hand
+        self.selected: int | None = None  # cents of the chip in the player's hand
         self.doubles = 0
         # The spin the clock is in holds while now < safe_until (the clock
         # never goes back); its window takes bets while now < closes.

@@ -11,6 +11,7 @@ from __future__ import annotations
 import dataclasses
 import statistics
 from dataclasses import dataclass
+from typing import Any
 
 from ..money import from_cents
 from ..one_run import play_run
@@ -24,6 +25,13 @@ class RunEnd:
     won: bool
     profit_cents: int
     ledger_agrees: bool
+
+
+# What a sweep works out once for all its cells with the same settings: the
+# live strategy's exact chance of "Won" (None, and why, where the chain cannot
+# follow the settings) and the engine's own scheme's (None where it is too large).
+LiveCache = dict[tuple[Any, ...], tuple[float | None, str]]
+SchemeCache = dict[tuple[Any, ...], float | None]
 
 
 def settings_of(cell: dict, balance) -> RunSettings:
@@ -74,7 +82,8 @@ class CellSummary:
                    all(end.ledger_agrees for end in ends))
 
 
-def with_exact(summary: CellSummary, balance, live=None, scheme=None) -> CellSummary:
+def with_exact(summary: CellSummary, balance, live: LiveCache | None = None,
+               scheme: SchemeCache | None = None) -> CellSummary:
     """The summary with the exact chances of its cell: the live strategy's on
     its table (where the chain follows it to the cent) and the engine's own
     scheme's. `live` and `scheme` are caches shared by the cells of a sweep."""

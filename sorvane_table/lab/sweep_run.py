@@ -20,7 +20,7 @@ from ..records import ensure_writable
 from ..seeds import new_session_seed, run_seeds
 from . import grid, workers
 from .heatmap import page
-from .sweep_cells import CellSummary, play_end, settings_of, with_exact
+from .sweep_cells import CellSummary, LiveCache, SchemeCache, play_end, settings_of, with_exact
 
 FILES = ("sweep.csv", "sweep.json", "sweep.html")
 
@@ -47,7 +47,8 @@ def sweep(args) -> int:
         f"session seed {session_seed}")
     started = time.perf_counter()
     summaries, interrupted = play_cells(cells, args, run_seeds(session_seed, args.runs))
-    live, scheme = {}, {}
+    live: LiveCache = {}
+    scheme: SchemeCache = {}
     try:
         for i, summary in enumerate(summaries):
             summaries[i] = with_exact(summary, args.balance, live, scheme)

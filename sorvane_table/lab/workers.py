@@ -88,7 +88,8 @@ def in_order(function: Callable, items: Iterable, jobs: int | None = None,
             if on_result is not None:
                 on_result(position, result)
     except KeyboardInterrupt as stop:
-        stop.finished = [results[p] for p in sorted(results)]
+        # Carried on the interrupt itself, so that it goes on as it came.
+        stop.finished = [results[p] for p in sorted(results)]  # type: ignore[attr-defined]
         raise
     return [results[p] for p in range(len(results))]
 
