@@ -1,7 +1,8 @@
 #include "text_file.hpp"
 
 #include "capi/call.hpp"
-#include "capi/module_frame.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/names.hpp"
 #include "capi/values.hpp"
 #include "capi/with_file.hpp"
 

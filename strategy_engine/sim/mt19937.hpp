@@ -12,18 +12,18 @@ namespace sorvane {
 // The generator's state as `getstate` shows it: 624 words and the position
 // of the next word to use (624: the words are twisted before the next use).
 struct MtState {
-    static constexpr int kWords = 624;
-    std::array<std::uint32_t, kWords> words{};
-    int index = kWords;
+    static constexpr int word_count = 624;
+    std::array<std::uint32_t, word_count> words{};
+    int index = word_count;
 
     // The interpreter's twist of all 624 words (N 624, M 397).
     void twist() noexcept {
-        constexpr int kShift = 397;
+        constexpr int twist_offset = 397;
         std::size_t k = 0;
-        for (; k < kWords - kShift; ++k) words[k] = mix(words[k], words[k + 1], words[k + kShift]);
-        for (; k < kWords - 1; ++k)
-            words[k] = mix(words[k], words[k + 1], words[k + kShift - kWords]);
-        words[kWords - 1] = mix(words[kWords - 1], words[0], words[kShift - 1]);
+        for (; k < word_count - twist_offset; ++k) words[k] = mix(words[k], words[k + 1], words[k + twist_offset]);
+        for (; k < word_count - 1; ++k)
+            words[k] = mix(words[k], words[k + 1], words[k + twist_offset - word_count]);
+        words[word_count - 1] = mix(words[word_count - 1], words[0], words[twist_offset - 1]);
     }
 
     static std::uint32_t temper(std::uint32_t y) noexcept {
@@ -77,24 +77,24 @@ public:
 
 private:
     void refill() noexcept {
-        int from = scanned_ ? MtState::kWords : base_;
+        int from = scanned_ ? MtState::word_count : base_;
         do {
-            if (from >= MtState::kWords) {
+            if (from >= MtState::word_count) {
                 mt_.twist();
                 from = 0;
             }
             sift(from);
-            from = MtState::kWords;
+            from = MtState::word_count;
         } while (count_ == 0);
     }
 
     void sift(int from) noexcept {
-        std::array<std::uint8_t, MtState::kWords> tops;
-        for (int k = from; k < MtState::kWords; ++k)
+        std::array<std::uint8_t, MtState::word_count> tops;
+        for (int k = from; k < MtState::word_count; ++k)
             tops[static_cast<std::size_t>(k)] =
                 static_cast<std::uint8_t>(MtState::temper(mt_.words[static_cast<std::size_t>(k)]) >> 26);
         int n = 0;
-        for (int k = from; k < MtState::kWords; ++k) {
+        for (int k = from; k < MtState::word_count; ++k) {
             const std::uint8_t top = tops[static_cast<std::size_t>(k)];
             pockets_[static_cast<std::size_t>(n)] = top;
             ends_[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(k + 1);
@@ -107,11 +107,11 @@ private:
     }
 
     MtState mt_;
-    int base_ = MtState::kWords;  // where the sifted block starts
+    int base_ = MtState::word_count;  // where the sifted block starts
     bool scanned_ = false;        // the words from base_ on have been sifted
     int count_ = 0, cursor_ = 0;
-    std::array<std::uint8_t, MtState::kWords> pockets_{};
-    std::array<std::int16_t, MtState::kWords> ends_{};
+    std::array<std::uint8_t, MtState::word_count> pockets_{};
+    std::array<std::int16_t, MtState::word_count> ends_{};
 };
 
 }  // namespace sorvane

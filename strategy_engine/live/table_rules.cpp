@@ -1,8 +1,10 @@
 // Table rules and stake limits: la partage, reading the winning number, and
 // the host's maximum stakes for straight-up and even-money bets.
-#include "capi/rounding.hpp"
-#include "operations.hpp"
-#include "python_ops.hpp"
+#include "table_rules.hpp"
+
+#include "capi/boundary.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/operators.hpp"
 
 namespace sorvane {
 
@@ -14,7 +16,7 @@ constexpr const char simulator_table[] = "Talvori Simulator";
 // `round(float(stake), 2) <= max_bets(casino, table)[MAX_INDEX[kind]]`.
 capi::Ref limit_ok(const RunContext& ctx, PyObject* stake, const char* kind) {
     capi::Ref as_float = capi::check(PyNumber_Float(stake));
-    capi::Ref rounded = capi::round2(as_float.get());
+    capi::Ref rounded = capi::py::round2(as_float.get());
     capi::Ref limits = host(ctx, "max_bets", ctx.casino, ctx.table);
     capi::Ref position = capi::check(PyObject_GetItem(ctx.MAX_INDEX.get(), capi::str(kind).get()));
     capi::Ref limit = capi::check(PyObject_GetItem(limits.get(), position.get()));

@@ -1,6 +1,9 @@
 // The bet selection rule: from the last winning number, one even-money chance
 // and seventeen straight-up numbers (zero and sixteen of the opposite group).
-#include "operations.hpp"
+#include "bet_rule.hpp"
+
+#include "capi/boundary.hpp"
+#include "capi/values.hpp"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "capi/call.hpp"
-#include "capi/module_frame.hpp"
+#include "capi/names.hpp"
 #include "capi/ref.hpp"
 #include "capi/values.hpp"
 

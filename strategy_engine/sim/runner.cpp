@@ -1,12 +1,13 @@
-#include "sim_runner.hpp"
+#include "runner.hpp"
 
 #include "capi/call.hpp"
-#include "capi/module_frame.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/lookup.hpp"
+#include "capi/names.hpp"
 #include "capi/values.hpp"
-#include "mt_state.hpp"
-#include "sim_python.hpp"
-
-#include <limits>
+#include "strategy_engine/engine_state.hpp"
+#include "generator_state.hpp"
+#include "python_path.hpp"
 
 namespace sorvane {
 
@@ -14,19 +15,7 @@ namespace {
 
 // Draws between two points where signals are served: about a millisecond
 // of native drawing.
-constexpr std::int64_t kDrawsPerPause = std::int64_t{1} << 17;
-
-// The interpreter hands its lock to a waiting thread only once that thread
-// has waited a whole switch interval without seeing the lock change hands, so
-// a lock released and taken back more often than that would keep it waiting
-// for ever. The lock is therefore offered only when twice the switch interval
-// has passed since the last offer (or when the clock went back, as a replaced
-// `time.monotonic` may). Every run holds the lock, so one record for the
-// process is enough, and it needs no guard of its own.
-struct LockOffers {
-    double last = -std::numeric_limits<double>::infinity();
-    double gap = 0.0;
-} lock_offers;
+constexpr std::int64_t draws_per_pause = std::int64_t{1} << 17;
 
 double seconds(PyObject* value) {
     const double s = PyFloat_AsDouble(value);
@@ -36,7 +25,8 @@ double seconds(PyObject* value) {
 
 double monotonic(PyObject* time) { return seconds(capi::call_method(time, "monotonic").get()); }
 
-void offer_lock_when_due() {
+// Offers the interpreter lock to other threads when it is due (lock_offers.hpp).
+void offer_lock_when_due(LockOffers& lock_offers) {
     capi::Ref time = capi::import_module("time");
     const double now = monotonic(time.get());
     if (now - lock_offers.last < lock_offers.gap && now >= lock_offers.last) return;
@@ -54,7 +44,7 @@ capi::Ref python_balance(const Num& balance) {
 }  // namespace
 
 Runner::Runner(PyObject* module, const SimArgs& args)
-    : module_(module), args_(args), plan_(NativePlan::make(args)), budget_(kDrawsPerPause) {}
+    : module_(module), args_(args), plan_(NativePlan::make(args)), budget_(draws_per_pause) {}
 
 bool Runner::play() {
     if (!plan_) return run_python(module_, args_, capi::Ref::borrow(args_.initial_balance), 0);
@@ -83,9 +73,8 @@ bool Runner::play() {
 // The name is read without raising: when it is missing, the Python path
 // raises the NameError at the draw, as the plain algorithm would.
 bool Runner::acquire() {
-    PyObject* found = PyDict_GetItemString(PyModule_GetDict(module_), "random");
-    if (found == nullptr) return false;
-    capi::Ref random = capi::Ref::borrow(found);
+    const capi::Ref random = capi::Ref::borrow(capi::peek_item(PyModule_GetDict(module_), "random"));
+    if (!random) return false;
     capi::Ref generator = standard_generator(random.get());
     if (!generator) return false;
     MtState loaded;
@@ -97,9 +86,9 @@ bool Runner::acquire() {
 
 void Runner::pause() {
     release();
-    offer_lock_when_due();
+    offer_lock_when_due(capi::module_state<EngineState>(module_).lock_offers);
     capi::check_status(PyErr_CheckSignals());
-    budget_ = kDrawsPerPause;
+    budget_ = draws_per_pause;
 }
 
 bool Runner::play_python(const RunState& state) {

@@ -1,4 +1,6 @@
-#include "sim_native.hpp"
+#include "native_plan.hpp"
+
+#include "capi/portability.hpp"
 
 #include <algorithm>
 #include <array>
@@ -40,7 +42,7 @@ std::optional<Pass> pass_values(Num base_unit, Num low, Num stake_unit, std::int
 
 // 1 for the pockets that the bet covers (1 to 13), 0 for the others; indexed
 // by any six-bit draw.
-constexpr auto kWins = [] {
+constexpr auto wins_by_draw = [] {
     std::array<std::uint8_t, 64> wins{};
     for (std::size_t pocket = 1; pocket <= 13; ++pocket) wins[pocket] = 1;
     return wins;
@@ -51,15 +53,15 @@ constexpr auto kWins = [] {
 // with the balance, so checking both ends of that range shows whether any
 // such pass could leave the limit. Past such a pass the run goes on in Python.
 bool int_pass_stays_in_range(const Pass& pass, Num target) {
-    const std::int64_t lo = std::max(int_threshold_ge(pass.floor), -kIntLimit);
+    const std::int64_t lo = std::max(int_threshold_ge(pass.floor), -int_limit);
     const std::int64_t below = int_threshold_lt(target);
     if (below == std::numeric_limits<std::int64_t>::min()) return true;  // never played
-    const std::int64_t hi = std::min(below - 1, kIntLimit);
+    const std::int64_t hi = std::min(below - 1, int_limit);
     if (lo > hi) return true;
     const auto stays = [&](std::int64_t balance) {
         std::int64_t lost = 0, won = 0;
-        return !__builtin_sub_overflow(balance, pass.stake.i, &lost) && int_in_range(lost) &&
-               !__builtin_add_overflow(lost, pass.payout.i, &won) && int_in_range(won);
+        return capi::checked_sub(balance, pass.stake.i, lost) && int_in_range(lost) &&
+               capi::checked_add(lost, pass.payout.i, won) && int_in_range(won);
     };
     return stays(lo) && stays(hi);
 }
@@ -80,8 +82,8 @@ std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
     if (plan.int_mode_ && !int_in_range(ib->i)) return std::nullopt;
     // An int balance meets a float stake at the first spin; until then it
     // compares exactly as its double does when that double is exact.
-    constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
-    if (!plan.int_mode_ && ib->is_int && (ib->i > kExactInDouble || ib->i < -kExactInDouble))
+    constexpr std::int64_t exact_in_double = std::int64_t{1} << 53;
+    if (!plan.int_mode_ && ib->is_int && (ib->i > exact_in_double || ib->i < -exact_in_double))
         return std::nullopt;
     plan.balance0_ = plan.int_mode_ ? *ib : Num::floating(ib->as_double());
 
@@ -106,7 +108,7 @@ std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
                                             : !(d.floor.back() < d.target);
         if (blocked) break;
         std::int64_t after = 0;
-        if (__builtin_add_overflow(fib, following, &after)) break;
+        if (!capi::checked_add(fib, following, after)) break;
         fib = following;
         following = after;
     }
@@ -163,7 +165,7 @@ std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance_io, std::
         const B lost = balance - stake[k];
         if (next == stop)
             return leave(budget_ends ? std::optional{Outcome::checkpoint} : std::nullopt);
-        const std::size_t win = kWins[*next++];
+        const std::size_t win = wins_by_draw[*next++];
         if (lost == balance) return leave(Outcome::no);  // the stake cannot move the balance
         // Win on 1 to 13: add the payout and start the progression again.
         // No branch (a win is a coin toss for the predictor), and the balance

@@ -1,17 +1,15 @@
-#include "mt_state.hpp"
+#include "generator_state.hpp"
 
 #include "capi/call.hpp"
+#include "capi/lookup.hpp"
+#include "capi/names.hpp"
 #include "capi/values.hpp"
 
 namespace sorvane {
 
 namespace {
 
-// A value from a namespace dict without running Python code: borrowed, or
-// null (and no exception) when absent or when the lookup failed.
-PyObject* peek(PyObject* dict, const char* key) {
-    return PyDict_GetItemString(dict, key);  // never raises
-}
+using capi::peek_item;
 
 // A module from sys.modules, strong, or empty.
 capi::Ref loaded_module(const char* name) {
@@ -22,7 +20,7 @@ capi::Ref loaded_module(const char* name) {
 
 bool has_qualname(PyObject* function, const char* qualname) {
     PyObject* code = PyFunction_GetCode(function);
-    PyObject* name = PyObject_GetAttr(code, capi::interned("co_qualname").get());
+    PyObject* name = PyObject_GetAttr(code, capi::name("co_qualname").get());
     if (name == nullptr) {
         PyErr_Clear();
         return false;
@@ -60,12 +58,12 @@ bool class_is_standard(PyTypeObject* cls, PyObject* c_random, PyObject* random_d
         return false;
     PyObject* dict = cls->tp_dict;
     if (dict == nullptr || cls->tp_getattro != PyObject_GenericGetAttr) return false;
-    PyObject* randrange = peek(dict, "randrange");
+    PyObject* randrange = peek_item(dict, "randrange");
     return is_standard_function(randrange, random_dict, "Random.randrange") &&
            has_standard_defaults(randrange) &&
-           is_standard_function(peek(dict, "_randbelow"), random_dict,
+           is_standard_function(peek_item(dict, "_randbelow"), random_dict,
                                 "Random._randbelow_with_getrandbits") &&
-           peek(dict, "getrandbits") == nullptr;
+           peek_item(dict, "getrandbits") == nullptr;
 }
 
 bool instance_is_plain(PyObject* generator) {
@@ -74,35 +72,35 @@ bool instance_is_plain(PyObject* generator) {
         PyErr_Clear();
         return false;
     }
-    const bool plain = PyDict_CheckExact(dict) && peek(dict, "randrange") == nullptr &&
-                       peek(dict, "_randbelow") == nullptr && peek(dict, "getrandbits") == nullptr;
+    const bool plain = PyDict_CheckExact(dict) && peek_item(dict, "randrange") == nullptr &&
+                       peek_item(dict, "_randbelow") == nullptr && peek_item(dict, "getrandbits") == nullptr;
     Py_DECREF(dict);
     return plain;
 }
 
 bool index_is_standard(PyObject* random_dict) {
     capi::Ref op = loaded_module("_operator");
-    return op && peek(random_dict, "_index") != nullptr &&
-           peek(random_dict, "_index") == peek(PyModule_GetDict(op.get()), "index");
+    return op && peek_item(random_dict, "_index") != nullptr &&
+           peek_item(random_dict, "_index") == peek_item(PyModule_GetDict(op.get()), "index");
 }
 
 capi::Ref c_random_type() {
     capi::Ref c_module = loaded_module("_random");
     if (!c_module) return {};
-    return capi::Ref::borrow(peek(PyModule_GetDict(c_module.get()), "Random"));
+    return capi::Ref::borrow(peek_item(PyModule_GetDict(c_module.get()), "Random"));
 }
 
 }  // namespace
 
 capi::Ref standard_generator(PyObject* rnd) {
     if (!PyModule_CheckExact(rnd)) return {};
-    PyObject* method = peek(PyModule_GetDict(rnd), "randint");
+    PyObject* method = peek_item(PyModule_GetDict(rnd), "randint");
     if (method == nullptr || !PyMethod_Check(method)) return {};
     capi::Ref random_module = loaded_module("random");
     capi::Ref c_random = c_random_type();
     if (!random_module || !PyModule_Check(random_module.get()) || !c_random) return {};
     PyObject* random_dict = PyModule_GetDict(random_module.get());
-    PyObject* cls = peek(random_dict, "Random");
+    PyObject* cls = peek_item(random_dict, "Random");
     capi::Ref generator = capi::Ref::borrow(PyMethod_GET_SELF(method));
     if (cls == nullptr || !PyType_Check(cls) || !Py_IS_TYPE(generator.get(), reinterpret_cast<PyTypeObject*>(cls)))
         return {};
@@ -125,26 +123,26 @@ capi::Ref c_method(const char* name) {
 
 void load_state(PyObject* generator, MtState& mt) {
     capi::Ref state = capi::call(c_method("getstate").get(), generator);
-    if (!PyTuple_Check(state.get()) || PyTuple_GET_SIZE(state.get()) != MtState::kWords + 1)
+    if (!PyTuple_Check(state.get()) || PyTuple_GET_SIZE(state.get()) != MtState::word_count + 1)
         capi::raise(PyExc_ValueError, "unexpected generator state");
-    for (Py_ssize_t k = 0; k < MtState::kWords; ++k) {
+    for (Py_ssize_t k = 0; k < MtState::word_count; ++k) {
         const unsigned long word = PyLong_AsUnsignedLong(PyTuple_GET_ITEM(state.get(), k));
         if (word == static_cast<unsigned long>(-1) && PyErr_Occurred()) throw capi::PyError{};
         mt.words[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(word);
     }
-    const long index = PyLong_AsLong(PyTuple_GET_ITEM(state.get(), MtState::kWords));
+    const long index = PyLong_AsLong(PyTuple_GET_ITEM(state.get(), MtState::word_count));
     if (index == -1 && PyErr_Occurred()) throw capi::PyError{};
-    if (index < 0 || index > MtState::kWords) capi::raise(PyExc_ValueError, "invalid state");
+    if (index < 0 || index > MtState::word_count) capi::raise(PyExc_ValueError, "invalid state");
     mt.index = static_cast<int>(index);
 }
 
 void store_state(PyObject* generator, const MtState& mt) {
-    capi::Ref state = capi::check(PyTuple_New(MtState::kWords + 1));
-    for (Py_ssize_t k = 0; k < MtState::kWords; ++k)
+    capi::Ref state = capi::check(PyTuple_New(MtState::word_count + 1));
+    for (Py_ssize_t k = 0; k < MtState::word_count; ++k)
         PyTuple_SET_ITEM(state.get(), k,
                          capi::check(PyLong_FromUnsignedLong(mt.words[static_cast<std::size_t>(k)]))
                              .release());
-    PyTuple_SET_ITEM(state.get(), MtState::kWords, capi::integer(mt.index).release());
+    PyTuple_SET_ITEM(state.get(), MtState::word_count, capi::integer(mt.index).release());
     capi::call(c_method("setstate").get(), generator, state);
 }
 

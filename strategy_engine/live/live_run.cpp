@@ -2,22 +2,16 @@
 // table to the end-of-run report.
 #include "live_run.hpp"
 
-#include "capi/rounding.hpp"
-#include "functions.hpp"
-#include "python_ops.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/operators.hpp"
+#include "placement.hpp"
+#include "report.hpp"
+#include "run.hpp"
+#include "table_rules.hpp"
 
 namespace sorvane {
 
 namespace {
-
-const capi::Signature<11> signature{
-    "Sorvane_Strategy",
-    {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss", "number",
-     "to_addr", "version", "liveStats"}};
-
-enum Arg { casino, table, currency, base_unit, initial_balance, goal, max_loss, number, to_addr,
-           version, liveStats };
-using Args = std::array<PyObject*, 11>;
 
 // The pause between two tries of a waiting loop (an empty settings file, a
 // table that is not ready), so that waiting does not keep a processor busy.
@@ -95,30 +89,30 @@ capi::Ref prog_list_of(PyObject* progression) {
     return kept;
 }
 
-void set_up(Run& run, PyObject* module, const Args& a) {
+void set_up(Run& run, PyObject* module, const StrategyArgs& args) {
     RunContext& ctx = run.ctx;
     ctx.module = module;
-    ctx.casino = capi::Ref::borrow(a[casino]);
-    ctx.table = capi::Ref::borrow(a[table]);
-    ctx.currency = capi::Ref::borrow(a[currency]);
-    ctx.version = capi::Ref::borrow(a[version]);
-    ctx.initial_balance = capi::Ref::borrow(a[initial_balance]);
-    run.base_unit = capi::Ref::borrow(a[base_unit]);
-    run.to_addr = capi::Ref::borrow(a[to_addr]);
+    ctx.casino = capi::Ref::borrow(args.casino);
+    ctx.table = capi::Ref::borrow(args.table);
+    ctx.currency = capi::Ref::borrow(args.currency);
+    ctx.version = capi::Ref::borrow(args.version);
+    ctx.initial_balance = capi::Ref::borrow(args.initial_balance);
+    run.base_unit = capi::Ref::borrow(args.base_unit);
+    run.to_addr = capi::Ref::borrow(args.to_addr);
     ctx.time = capi::import_module("time");
     run.datetime = capi::getattr(capi::import_module("datetime").get(), "datetime");
     ctx.MAX_INDEX = max_index();
-    capi::Ref progression = capi::Ref::borrow(a[number]);
-    if (py::test(progression.get(), capi::integer(0).get(), Py_EQ))
+    capi::Ref progression = capi::Ref::borrow(args.number);
+    if (capi::py::test(progression.get(), capi::integer(0).get(), Py_EQ))
         progression = progression_from_file(module, ctx);
     ctx.prog_list = prog_list_of(progression.get());
     run.start_time = capi::call_method(ctx.time.get(), "time");
     run.label = capi::str("Sorvane");
-    ctx.initial_balance = capi::round2(a[initial_balance]);
+    ctx.initial_balance = capi::py::round2(args.initial_balance);
     ctx.balance = ctx.initial_balance;
     run.progression.last_peak = ctx.initial_balance;
-    run.goal = capi::round2(a[goal]);
-    run.max_loss = capi::round2(a[max_loss]);
+    run.goal = capi::py::round2(args.goal);
+    run.max_loss = capi::py::round2(args.max_loss);
     run.spins = capi::new_list();
     run.balances = capi::new_list();
 }
@@ -170,7 +164,7 @@ void remember(Run& run, capi::Ref r) {
 
 bool stops_before_betting(const Run& run, const StakePlan& plan) {
     const RunContext& ctx = run.ctx;
-    capi::Ref after_bet = py::sub(ctx.balance.get(), plan.total_bet.get());
+    capi::Ref after_bet = capi::py::sub(ctx.balance.get(), plan.total_bet.get());
     if (below_floor(run, after_bet.get())) return true;
     if (reached_target(run, ctx.balance.get())) return true;
     if (plan.K > 0) {
@@ -185,9 +179,9 @@ void place_bet(Run& run, const StakePlan& plan, const BetDecision& bet) {
     RunContext& ctx = run.ctx;
     add_graph_point(run, plan.total_bet.get());
     capi::Ref zero = capi::integer(0);
-    if (plan.K > 0 && py::test(plan.total_num.get(), zero.get(), Py_GT))
+    if (plan.K > 0 && capi::py::test(plan.total_num.get(), zero.get(), Py_GT))
         place_numbers_optimized(ctx, plan.total_num.get(), bet.numbers.get());
-    if (py::test(plan.ec_stake.get(), zero.get(), Py_GT))
+    if (capi::py::test(plan.ec_stake.get(), zero.get(), Py_GT))
         place_ec_oldway(ctx, plan.ec_stake.get(), bet.chance);
     deduct(ctx, plan);
 }
@@ -218,11 +212,11 @@ bool stops_after_spin(const Run& run) {
     return below_floor(run, run.ctx.balance.get()) || reached_target(run, run.ctx.balance.get());
 }
 
-capi::Ref live_run(PyObject* module, const Args& a) {
+capi::Ref live_run(PyObject* module, const StrategyArgs& args) {
     Run run;
-    set_up(run, module, a);
+    set_up(run, module, args);
     light_wait(run.ctx);
-    start_graph(run, a[liveStats]);
+    start_graph(run, args.liveStats);
     if (capi::Ref r0 = result_if_available(run.ctx)) remember(run, std::move(r0));
     while (play_spin(run) && !stops_after_spin(run)) {
     }
@@ -242,18 +236,15 @@ void add_graph_point(Run& run, PyObject* stake) {
 }
 
 bool reached_target(const Run& run, PyObject* balance) {
-    capi::Ref target = py::add(run.ctx.initial_balance.get(), run.goal.get());
-    return py::test(balance, target.get(), Py_GE);
+    capi::Ref target = capi::py::add(run.ctx.initial_balance.get(), run.goal.get());
+    return capi::py::test(balance, target.get(), Py_GE);
 }
 
 bool below_floor(const Run& run, PyObject* balance) {
-    capi::Ref floor = py::sub(run.ctx.initial_balance.get(), run.max_loss.get());
-    return py::test(balance, floor.get(), Py_LT);
+    capi::Ref floor = capi::py::sub(run.ctx.initial_balance.get(), run.max_loss.get());
+    return capi::py::test(balance, floor.get(), Py_LT);
 }
 
-PyObject* strategy(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return capi::entry(signature, "Sorvane.Sorvane_Strategy", module, args, nargs, kwnames,
-                       [](PyObject* m, const Args& a) { return live_run(m, a); });
-}
+capi::Ref strategy(PyObject* module, const StrategyArgs& args) { return live_run(module, args); }
 
 }  // namespace sorvane

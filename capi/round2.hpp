@@ -1,10 +1,6 @@
-// Python's round(x, 2), natively for floats and through the interpreter's own
-// round for every other number type.
+// Python's round(x, 2) on a double, natively: no Python object is involved,
+// so the purely native simulator can use it.
 #pragma once
-
-#include "call.hpp"
-#include "module_frame.hpp"
-#include "ref.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -22,16 +18,6 @@ inline double round2(double x) noexcept {
     double result = x;
     std::from_chars(text, written.ptr, result);
     return result;
-}
-
-// round(x, 2) on any Python object: exact floats natively, exact ints
-// unchanged (round leaves an int as it is), the rest by the built-in round.
-inline Ref round2(PyObject* x) {
-    if (PyFloat_CheckExact(x)) return check(PyFloat_FromDouble(round2(PyFloat_AS_DOUBLE(x))));
-    if (PyLong_CheckExact(x)) return Ref::borrow(x);
-    Ref round = builtin("round");
-    Ref two = check(PyLong_FromLong(2));
-    return call(round.get(), x, two);
 }
 
 }  // namespace capi

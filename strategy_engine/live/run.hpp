@@ -37,8 +37,4 @@ void add_graph_point(Run& run, PyObject* stake);
 bool reached_target(const Run& run, PyObject* balance);
 bool below_floor(const Run& run, PyObject* balance);
 
-// The end of a run that stopped normally: the last graph point, the outcome,
-// the run record and the e-mail.
-void report_end_of_run(Run& run);
-
 }  // namespace sorvane

@@ -1,7 +1,8 @@
 // The end-of-run report: the final point of the balance curve, the outcome,
 // and the host's saving and e-mail calls.
-#include "live_run.hpp"
-#include "python_ops.hpp"
+#include "report.hpp"
+
+#include "capi/operators.hpp"
 
 #ifndef SORVANE_FROM_ADDR
 #error "SORVANE_FROM_ADDR (the sender address of the end-of-run e-mail) must be defined"
@@ -17,14 +18,14 @@ const char* outcome_of(const Run& run) {
     PyObject* balance = run.ctx.balance.get();
     if (reached_target(run, balance)) return "Won";
     if (below_floor(run, balance)) return "Lost";
-    if (py::test(balance, run.ctx.initial_balance.get(), Py_EQ)) return "Tied";
+    if (capi::py::test(balance, run.ctx.initial_balance.get(), Py_EQ)) return "Tied";
     return "Table Limit";
 }
 
 // Corvello.format_time(int(time.time() - start_time)).
 capi::Ref total_time(const Run& run) {
     capi::Ref end_time = capi::call_method(run.ctx.time.get(), "time");
-    capi::Ref elapsed = py::sub(end_time.get(), run.start_time.get());
+    capi::Ref elapsed = capi::py::sub(end_time.get(), run.start_time.get());
     capi::Ref seconds = capi::check(PyNumber_Long(elapsed.get()));
     return host(run.ctx, "format_time", seconds);
 }

@@ -14,7 +14,7 @@
 
 #include "mt19937.hpp"
 #include "sim_args.hpp"
-#include "sim_native.hpp"
+#include "native_plan.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,8 @@
 // the progression step.
 #pragma once
 
-#include "operations.hpp"
+#include "bet_rule.hpp"
+#include "run_context.hpp"
 
 namespace sorvane {
 
@@ -21,6 +22,10 @@ struct Progression {
     long long step_idx = 0;
     capi::Ref last_peak;
 };
+
+// The stake factor of progression step `step_idx` from the context's
+// prog_list; an exception gains "Sorvane.Sorvane_Strategy.cumulative_factor".
+capi::Ref cumulative_factor(const RunContext& ctx, PyObject* step_idx);
 
 StakePlan stake_plan(const RunContext& ctx, PyObject* base_unit, long long step_idx,
                      PyObject* numbers);

@@ -1,8 +1,9 @@
 // Bet placement: the host's clicks that put a spin's stakes on the table, with
 // the waits the table's interface needs between them.
-#include "capi/rounding.hpp"
-#include "operations.hpp"
-#include "python_ops.hpp"
+#include "placement.hpp"
+
+#include "capi/boundary.hpp"
+#include "capi/operators.hpp"
 
 namespace sorvane {
 
@@ -24,7 +25,7 @@ void select_base_unit(const RunContext& ctx, PyObject* bu) {
 void click_numbers(const RunContext& ctx, PyObject* numbers, PyObject* repeat) {
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(numbers); ++i) {
         capi::Ref nb = capi::Ref::borrow(PyList_GET_ITEM(numbers, i));
-        const Py_ssize_t times = repeat ? py::repeat_count(repeat) : 1;
+        const Py_ssize_t times = repeat ? capi::py::repeat_count(repeat) : 1;
         for (Py_ssize_t k = 0; k < times; ++k) {
             host(ctx, "click_on_number", ctx.casino, ctx.table, nb);
             sleep(ctx, after_click);
@@ -38,7 +39,7 @@ void for_each_base_unit(const RunContext& ctx, PyObject* unit_counts, Each&& eac
     capi::Ref items = capi::call_method(unit_counts, "items");
     capi::Ref iterator = capi::check(PyObject_GetIter(items.get()));
     while (capi::Ref item = capi::Ref::steal(PyIter_Next(iterator.get()))) {
-        auto [bu, cnt] = py::unpack2(item.get());
+        auto [bu, cnt] = capi::py::unpack2(item.get());
         select_base_unit(ctx, bu.get());
         each(cnt.get());
     }
@@ -51,16 +52,16 @@ capi::Ref best_combination(const RunContext& ctx, PyObject* amount) {
 }
 
 void place_with_base_units(const RunContext& ctx, PyObject* T, PyObject* K, PyObject* numbers) {
-    capi::Ref per_nb = capi::round2(py::div(T, K).get());
+    capi::Ref per_nb = capi::py::round2(capi::py::div(T, K).get());
     capi::Ref unit_counts = best_combination(ctx, per_nb.get());
     for_each_base_unit(ctx, unit_counts.get(),
                        [&](PyObject* cnt) { click_numbers(ctx, numbers, cnt); });
 }
 
 void click_doubles(const RunContext& ctx, PyObject* count) {
-    const Py_ssize_t times = py::repeat_count(count);
+    const Py_ssize_t times = capi::py::repeat_count(count);
     for (Py_ssize_t k = 0; k < times; ++k) {
-        const bool stake_us = py::equals_text(ctx.casino.get(), "Stake_us");
+        const bool stake_us = capi::py::equals_text(ctx.casino.get(), "Stake_us");
         sleep(ctx, stake_us ? before_double_stake_us : before_double);
         host(ctx, "click_at_double", ctx.casino, ctx.table, ctx.initial_balance, ctx.version);
     }
@@ -70,19 +71,19 @@ void click_doubles(const RunContext& ctx, PyObject* count) {
 // number, then doubles[i] clicks on the double control. The step count is
 // fixed when the plan starts.
 void place_with_plan(const RunContext& ctx, PyObject* plan, PyObject* numbers) {
-    auto [bets, doubles] = py::unpack2(plan);
+    auto [bets, doubles] = capi::py::unpack2(plan);
     const Py_ssize_t steps = PyObject_Length(bets.get());
     if (steps < 0) throw capi::PyError{};
     capi::Ref zero = capi::integer(0);
     for (Py_ssize_t i = 0; i < steps; ++i) {
         capi::Ref index = capi::integer(i);
         capi::Ref bet = capi::check(PyObject_GetItem(bets.get(), index.get()));
-        if (py::test(bet.get(), zero.get(), Py_NE)) {
+        if (capi::py::test(bet.get(), zero.get(), Py_NE)) {
             select_base_unit(ctx, bet.get());
             click_numbers(ctx, numbers, nullptr);
         }
         capi::Ref doubling = capi::check(PyObject_GetItem(doubles.get(), index.get()));
-        if (py::test(doubling.get(), zero.get(), Py_NE)) click_doubles(ctx, doubling.get());
+        if (capi::py::test(doubling.get(), zero.get(), Py_NE)) click_doubles(ctx, doubling.get());
     }
 }
 
@@ -100,13 +101,13 @@ const char* chance_click(Chance chance) {
 
 void place_numbers_optimized(const RunContext& ctx, PyObject* total_amount, PyObject* numbers) {
     capi::traced("Sorvane.Sorvane_Strategy.place_numbers_optimized", [&] {
-        capi::Ref T = capi::round2(total_amount);
+        capi::Ref T = capi::py::round2(total_amount);
         capi::Ref zero = capi::integer(0);
-        if (py::test(T.get(), zero.get(), Py_LE) || PyList_GET_SIZE(numbers) == 0) return;
+        if (capi::py::test(T.get(), zero.get(), Py_LE) || PyList_GET_SIZE(numbers) == 0) return;
         capi::Ref K = capi::integer(PyList_GET_SIZE(numbers));
         capi::Ref res = host(ctx, "optimize_bet_placement", ctx.casino, ctx.table, ctx.currency,
                              K, T, ctx.version);
-        if (py::equals_text(res.get(), "Old way"))
+        if (capi::py::equals_text(res.get(), "Old way"))
             place_with_base_units(ctx, T.get(), K.get(), numbers);
         else
             place_with_plan(ctx, res.get(), numbers);
@@ -115,12 +116,12 @@ void place_numbers_optimized(const RunContext& ctx, PyObject* total_amount, PyOb
 
 void place_ec_oldway(const RunContext& ctx, PyObject* amount, Chance chance) {
     capi::traced("Sorvane.Sorvane_Strategy.place_ec_oldway", [&] {
-        capi::Ref amt = capi::round2(amount);
+        capi::Ref amt = capi::py::round2(amount);
         capi::Ref zero = capi::integer(0);
-        if (py::test(amt.get(), zero.get(), Py_LE)) return;
+        if (capi::py::test(amt.get(), zero.get(), Py_LE)) return;
         capi::Ref unit_counts = best_combination(ctx, amt.get());
         for_each_base_unit(ctx, unit_counts.get(), [&](PyObject* cnt) {
-            const Py_ssize_t times = py::repeat_count(cnt);
+            const Py_ssize_t times = capi::py::repeat_count(cnt);
             for (Py_ssize_t k = 0; k < times; ++k) {
                 host(ctx, chance_click(chance), ctx.casino, ctx.table);
                 sleep(ctx, after_click);

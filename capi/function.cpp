@@ -1,4 +1,4 @@
-#include "binder.hpp"
+#include "function.hpp"
 
 #include <string>
 

@@ -1,0 +1,32 @@
+// Line-anchored insertion: a text goes in after the first line that contains
+// the anchor, or after the one or three lines that follow that line. The
+// functions report every ordinary failure on standard output and return None.
+#pragma once
+
+#include "capi/function.hpp"
+
+namespace plenvik {
+
+struct InsertionArgs {
+    PyObject* file_path;
+    PyObject* code_to_add;
+    PyObject* target_line;
+};
+
+inline const capi::Signature<3> add_code_after_line_signature{
+    .qualname = "Plenvik.add_code_after_line",
+    .params = {"file_path", "code_to_add", "target_line"}};
+
+inline const capi::Signature<3> add_code_after_two_lines_signature{
+    .qualname = "Plenvik.add_code_after_two_lines",
+    .params = {"file_path", "code_to_add", "target_line"}};
+
+inline const capi::Signature<3> add_code_after_three_lines_signature{
+    .qualname = "Plenvik.add_code_after_three_lines",
+    .params = {"file_path", "code_to_add", "target_line"}};
+
+capi::Ref add_code_after_line(PyObject* module, const InsertionArgs& args);
+capi::Ref add_code_after_two_lines(PyObject* module, const InsertionArgs& args);
+capi::Ref add_code_after_three_lines(PyObject* module, const InsertionArgs& args);
+
+}  // namespace plenvik
