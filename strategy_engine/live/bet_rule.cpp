@@ -100,22 +100,22 @@ capi::Ref build(Group domain, const std::array<int, 2>& exclude) {
 }
 
 // The row a dict keyed by the ints 0 to 36 finds for `r`: only the key equal
-// to hash(r) can match, and then only if it is r or equal to it (a big int
+// to hash(last) can match, and then only if it is `last` or equal to it (a big int
 // may share the hash of a small one).
-const Row& row_for(PyObject* r) {
-    const Py_hash_t h = PyObject_Hash(r);
-    if (h == -1 && PyErr_Occurred()) throw capi::PyError{};
-    if (h < 0 || h > 36) return default_row;
-    capi::Ref key = capi::integer(h);
-    const int equal = capi::check_status(PyObject_RichCompareBool(key.get(), r, Py_EQ));
-    return equal ? mapping[static_cast<std::size_t>(h)] : default_row;
+const Row& row_for(PyObject* last) {
+    const Py_hash_t hash = PyObject_Hash(last);
+    if (hash == -1 && PyErr_Occurred()) throw capi::PyError{};
+    if (hash < 0 || hash > 36) return default_row;
+    capi::Ref key = capi::integer(hash);
+    const int equal = capi::check_status(PyObject_RichCompareBool(key.get(), last, Py_EQ));
+    return equal ? mapping[static_cast<std::size_t>(hash)] : default_row;
 }
 
 }  // namespace
 
-BetDecision rule_from_last(PyObject* r) {
+BetDecision rule_from_last(PyObject* last) {
     return capi::traced("Sorvane.Sorvane_Strategy.rule_from_last", [&] {
-        const Row& row = row_for(r);
+        const Row& row = row_for(last);
         capi::Ref nums = capi::traced("Sorvane.Sorvane_Strategy.rule_from_last.build",
                                       [&] { return build(row.domain, row.exclude); });
         return BetDecision{row.ec_kind, capi::str(chance_name(row.ec_kind)), std::move(nums)};

@@ -17,9 +17,9 @@ struct BetDecision {
     capi::Ref numbers;
 };
 
-// The bet for the spin after last winning number `r`, looked up as a dict
+// The bet for the spin after last winning number `last`, looked up as a dict
 // keyed by the ints 0 to 36 would look it up; other keys take the row of 0.
 // An exception gains the entry "Sorvane.Sorvane_Strategy.rule_from_last".
-BetDecision rule_from_last(PyObject* r);
+BetDecision rule_from_last(PyObject* last);
 
 }  // namespace sorvane

@@ -157,8 +157,8 @@ capi::Ref result_if_available(const RunContext& ctx) {
     return normalize_result(answer.get());
 }
 
-void remember(Run& run, capi::Ref r) {
-    run.recent.push_back(std::move(r));
+void remember(Run& run, capi::Ref result) {
+    run.recent.push_back(std::move(result));
     if (run.recent.size() > recent_limit) run.recent.pop_front();
 }
 
@@ -167,7 +167,7 @@ bool stops_before_betting(const Run& run, const StakePlan& plan) {
     capi::Ref after_bet = capi::py::sub(ctx.balance.get(), plan.total_bet.get());
     if (below_floor(run, after_bet.get())) return true;
     if (reached_target(run, ctx.balance.get())) return true;
-    if (plan.K > 0) {
+    if (plan.number_count > 0) {
         capi::Ref stake = capi::check(PyNumber_Float(plan.per_number_stake.get()));
         if (!capi::truth(per_number_limit_ok(ctx, stake.get()).get())) return true;
     }
@@ -179,7 +179,7 @@ void place_bet(Run& run, const StakePlan& plan, const BetDecision& bet) {
     RunContext& ctx = run.ctx;
     add_graph_point(run, plan.total_bet.get());
     capi::Ref zero = capi::integer(0);
-    if (plan.K > 0 && capi::py::test(plan.total_num.get(), zero.get(), Py_GT))
+    if (plan.number_count > 0 && capi::py::test(plan.total_num.get(), zero.get(), Py_GT))
         place_numbers_optimized(ctx, plan.total_num.get(), bet.numbers.get());
     if (capi::py::test(plan.ec_stake.get(), zero.get(), Py_GT))
         place_ec_oldway(ctx, plan.ec_stake.get(), bet.chance);
@@ -200,11 +200,11 @@ bool play_spin(Run& run) {
         place_bet(run, plan, bet);
         placed_bet = true;
     }
-    capi::Ref r = result_if_available(ctx);
-    if (!r) return true;
+    capi::Ref result = result_if_available(ctx);
+    if (!result) return true;
     ++run.spin;
-    if (placed_bet) advance(ctx, run.progression, settle(ctx, plan, r.get(), bet));
-    remember(run, std::move(r));
+    if (placed_bet) advance(ctx, run.progression, settle(ctx, plan, result.get(), bet));
+    remember(run, std::move(result));
     return true;
 }
 
@@ -217,7 +217,7 @@ capi::Ref live_run(PyObject* module, const StrategyArgs& args) {
     set_up(run, module, args);
     light_wait(run.ctx);
     start_graph(run, args.liveStats);
-    if (capi::Ref r0 = result_if_available(run.ctx)) remember(run, std::move(r0));
+    if (capi::Ref first = result_if_available(run.ctx)) remember(run, std::move(first));
     while (play_spin(run) && !stops_after_spin(run)) {
     }
     report_end_of_run(run);

@@ -51,8 +51,8 @@ capi::Ref best_combination(const RunContext& ctx, PyObject* amount) {
                 ctx.version);
 }
 
-void place_with_base_units(const RunContext& ctx, PyObject* T, PyObject* K, PyObject* numbers) {
-    capi::Ref per_nb = capi::py::round2(capi::py::div(T, K).get());
+void place_with_base_units(const RunContext& ctx, PyObject* total, PyObject* count, PyObject* numbers) {
+    capi::Ref per_nb = capi::py::round2(capi::py::div(total, count).get());
     capi::Ref unit_counts = best_combination(ctx, per_nb.get());
     for_each_base_unit(ctx, unit_counts.get(),
                        [&](PyObject* cnt) { click_numbers(ctx, numbers, cnt); });
@@ -101,14 +101,14 @@ const char* chance_click(Chance chance) {
 
 void place_numbers_optimized(const RunContext& ctx, PyObject* total_amount, PyObject* numbers) {
     capi::traced("Sorvane.Sorvane_Strategy.place_numbers_optimized", [&] {
-        capi::Ref T = capi::py::round2(total_amount);
+        capi::Ref total = capi::py::round2(total_amount);
         capi::Ref zero = capi::integer(0);
-        if (capi::py::test(T.get(), zero.get(), Py_LE) || PyList_GET_SIZE(numbers) == 0) return;
-        capi::Ref K = capi::integer(PyList_GET_SIZE(numbers));
+        if (capi::py::test(total.get(), zero.get(), Py_LE) || PyList_GET_SIZE(numbers) == 0) return;
+        capi::Ref count = capi::integer(PyList_GET_SIZE(numbers));
         capi::Ref res = host(ctx, "optimize_bet_placement", ctx.casino, ctx.table, ctx.currency,
-                             K, T, ctx.version);
+                             count, total, ctx.version);
         if (capi::py::equals_text(res.get(), "Old way"))
-            place_with_base_units(ctx, T.get(), K.get(), numbers);
+            place_with_base_units(ctx, total.get(), count.get(), numbers);
         else
             place_with_plan(ctx, res.get(), numbers);
     });

@@ -38,9 +38,9 @@ StakePlan stake_plan(const RunContext& ctx, PyObject* base_unit, long long step_
     plan.per_number_stake = capi::py::round2(capi::py::mul(base_unit, plan.factor.get()).get());
     capi::Ref ec_units = capi::py::mul(base_unit, capi::floating(18.0).get());
     plan.ec_stake = capi::py::round2(capi::py::mul(ec_units.get(), plan.factor.get()).get());
-    plan.K = PyList_GET_SIZE(numbers);
-    capi::Ref K = capi::integer(plan.K);
-    plan.total_num = capi::py::round2(capi::py::mul(plan.per_number_stake.get(), K.get()).get());
+    plan.number_count = PyList_GET_SIZE(numbers);
+    capi::Ref count = capi::integer(plan.number_count);
+    plan.total_num = capi::py::round2(capi::py::mul(plan.per_number_stake.get(), count.get()).get());
     plan.total_bet = capi::py::round2(capi::py::add(plan.total_num.get(), plan.ec_stake.get()).get());
     return plan;
 }

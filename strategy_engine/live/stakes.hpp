@@ -12,7 +12,7 @@ struct StakePlan {
     capi::Ref factor;
     capi::Ref per_number_stake;
     capi::Ref ec_stake;
-    Py_ssize_t K = 0;
+    Py_ssize_t number_count = 0;  // straight-up numbers backed
     capi::Ref total_num;
     capi::Ref total_bet;
 };

@@ -69,81 +69,84 @@ bool int_pass_stays_in_range(const Pass& pass, Num target) {
 }  // namespace
 
 std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
-    const auto bu = exact_number(args.base_unit), ib = exact_number(args.initial_balance);
-    const auto goal = exact_number(args.goal), ml = exact_number(args.max_loss);
-    if (!bu || !ib || !goal || !ml) return std::nullopt;
+    const auto base_unit = exact_number(args.base_unit);
+    const auto initial = exact_number(args.initial_balance);
+    const auto goal = exact_number(args.goal), max_loss = exact_number(args.max_loss);
+    if (!base_unit || !initial || !goal || !max_loss) return std::nullopt;
     Num low, stake_unit, target;
-    if (!apply(Op::sub, *ib, *ml, low) || !apply(Op::mul, Num::integer(13), *bu, stake_unit) ||
-        !apply(Op::add, *ib, *goal, target))
+    if (!apply(Op::sub, *initial, *max_loss, low) || !apply(Op::mul, Num::integer(13), *base_unit, stake_unit) ||
+        !apply(Op::add, *initial, *goal, target))
         return std::nullopt;
 
     NativePlan plan;
-    plan.int_mode_ = ib->is_int && bu->is_int;
-    if (plan.int_mode_ && !int_in_range(ib->i)) return std::nullopt;
+    plan.int_mode_ = initial->is_int && base_unit->is_int;
+    if (plan.int_mode_ && !int_in_range(initial->i)) return std::nullopt;
     // An int balance meets a float stake at the first spin; until then it
     // compares exactly as its double does when that double is exact.
     constexpr std::int64_t exact_in_double = std::int64_t{1} << 53;
-    if (!plan.int_mode_ && ib->is_int && (ib->i > exact_in_double || ib->i < -exact_in_double))
+    if (!plan.int_mode_ && initial->is_int && (initial->i > exact_in_double || initial->i < -exact_in_double))
         return std::nullopt;
-    plan.balance0_ = plan.int_mode_ ? *ib : Num::floating(ib->as_double());
+    plan.balance0_ = plan.int_mode_ ? *initial : Num::floating(initial->as_double());
 
-    auto& t = plan.ints_;
-    auto& d = plan.doubles_;
-    t.target = int_threshold_lt(target);
-    t.yes_from = int_threshold_ge(target);
-    d.target = d.yes_from = double_threshold(target);
+    auto& ints = plan.ints_;
+    auto& doubles = plan.doubles_;
+    ints.target = int_threshold_lt(target);
+    ints.yes_from = int_threshold_ge(target);
+    doubles.target = doubles.yes_from = double_threshold(target);
     std::int64_t fib = 1, following = 1;  // fibonacci[k], fibonacci[k + 1]
     for (;;) {
-        const auto pass = pass_values(*bu, low, stake_unit, fib);
+        const auto pass = pass_values(*base_unit, low, stake_unit, fib);
         if (!pass) break;
         if (plan.int_mode_ && !int_pass_stays_in_range(*pass, target)) break;
-        t.floor.push_back(int_threshold_ge(pass->floor));
-        t.stake.push_back(pass->stake.i);
-        t.addend.insert(t.addend.end(), {0, pass->payout.i});
-        d.addend.insert(d.addend.end(), {-0.0, pass->payout.as_double()});
-        d.floor.push_back(double_threshold(pass->floor));
-        d.stake.push_back(pass->stake.as_double());
+        ints.floor.push_back(int_threshold_ge(pass->floor));
+        ints.stake.push_back(pass->stake.i);
+        ints.addend.insert(ints.addend.end(), {0, pass->payout.i});
+        doubles.addend.insert(doubles.addend.end(), {-0.0, pass->payout.as_double()});
+        doubles.floor.push_back(double_threshold(pass->floor));
+        doubles.stake.push_back(pass->stake.as_double());
         // Past a floor at or above the target no pass can be played.
-        const bool blocked = plan.int_mode_ ? !(t.floor.back() < t.target)
-                                            : !(d.floor.back() < d.target);
+        const bool blocked = plan.int_mode_ ? !(ints.floor.back() < ints.target)
+                                            : !(doubles.floor.back() < doubles.target);
         if (blocked) break;
         std::int64_t after = 0;
         if (!capi::checked_add(fib, following, after)) break;
         fib = following;
         following = after;
     }
-    if (d.floor.empty()) return std::nullopt;
+    if (doubles.floor.empty()) return std::nullopt;
     // A floor that no balance reaches ends every pass loop at the table's end.
     if (plan.int_mode_) {
         plan.doubles_ = {};
-        t.floor.push_back(std::numeric_limits<std::int64_t>::max());
+        ints.floor.push_back(std::numeric_limits<std::int64_t>::max());
     } else {
         plan.ints_ = {};
-        d.floor.push_back(std::numeric_limits<double>::quiet_NaN());
+        doubles.floor.push_back(std::numeric_limits<double>::quiet_NaN());
     }
     return plan;
 }
 
-std::optional<bool> NativePlan::stops_before_draw(const RunState& s) const noexcept {
-    const auto answer = [&](const auto& t, auto b) -> std::optional<bool> {
-        if (s.index >= t.stake.size() || (b >= t.floor[s.index] && b < t.target)) return {};
-        return b >= t.yes_from;
+std::optional<bool> NativePlan::stops_before_draw(const RunState& state) const noexcept {
+    const std::size_t k = state.index;
+    const auto answer = [k](const auto& table, auto balance) -> std::optional<bool> {
+        if (k >= table.stake.size() || (balance >= table.floor[k] && balance < table.target))
+            return {};
+        return balance >= table.yes_from;
     };
-    return int_mode_ ? answer(ints_, s.balance.i) : answer(doubles_, s.balance.d);
+    return int_mode_ ? answer(ints_, state.balance.i) : answer(doubles_, state.balance.d);
 }
 
 // Plays passes on the draws at hand; nothing when they run out first.
 // Calls nothing, and works on local copies, so that no store through a
 // reference can alias the table and the balance stays in a register.
 template <class B>
-std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance_io, std::size_t& k_io,
+std::optional<Outcome> NativePlan::block(const Table<B>& table, B& balance_io, std::size_t& k_io,
                                          std::int64_t left, const std::uint8_t*& next_io,
                                          const std::uint8_t* end) noexcept {
-    const B* const floor = t.floor.data();
-    const B* const stake = t.stake.data();
-    const B* const addend = t.addend.data();
-    const std::size_t size = t.stake.size();
-    const B target = t.target;
+    const B* const floor = table.floor.data();
+    const B* const stake = table.stake.data();
+    const B* const addend = table.addend.data();
+    const std::size_t size = table.stake.size();
+    const B target = table.target;
     B balance = balance_io;
     std::size_t k = k_io;
     const std::uint8_t* next = next_io;
@@ -160,7 +163,7 @@ std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance_io, std::
         // The sentinel floor past the table's end fails this test too.
         if (!(balance >= floor[k] && balance < target)) {
             if (k >= size) return leave(Outcome::handoff);
-            return leave(balance >= t.yes_from ? Outcome::yes : Outcome::no);
+            return leave(balance >= table.yes_from ? Outcome::yes : Outcome::no);
         }
         const B lost = balance - stake[k];
         if (next == stop)
@@ -177,34 +180,34 @@ std::optional<Outcome> NativePlan::block(const Table<B>& t, B& balance_io, std::
 }
 
 template <class B>
-Outcome NativePlan::loop(const Table<B>& t, B& balance, RunState& s, PocketStream& draws,
+Outcome NativePlan::loop(const Table<B>& table, B& balance, RunState& state, PocketStream& draws,
                          std::int64_t& budget) noexcept {
-    std::size_t k = s.index;
+    std::size_t k = state.index;
     std::optional<Outcome> outcome;
     while (!outcome) {
         const auto ready = draws.ready();
         const std::uint8_t* next = ready.data();
-        outcome = block(t, balance, k, budget, next, ready.data() + ready.size());
+        outcome = block(table, balance, k, budget, next, ready.data() + ready.size());
         const auto used = next - ready.data();
         draws.take(static_cast<std::size_t>(used));
         budget -= used;
-        s.played = s.played || used > 0;
+        state.played = state.played || used > 0;
     }
-    s.index = k;
+    state.index = k;
     return *outcome;
 }
 
-Outcome NativePlan::run(RunState& s, PocketStream& draws, std::int64_t& budget) const noexcept {
+Outcome NativePlan::run(RunState& state, PocketStream& draws, std::int64_t& budget) const noexcept {
     if (int_mode_) {
-        std::int64_t b = s.balance.i;
-        const Outcome o = loop(ints_, b, s, draws, budget);
-        s.balance = Num::integer(b);
-        return o;
+        std::int64_t balance = state.balance.i;
+        const Outcome outcome = loop(ints_, balance, state, draws, budget);
+        state.balance = Num::integer(balance);
+        return outcome;
     }
-    double b = s.balance.d;
-    const Outcome o = loop(doubles_, b, s, draws, budget);
-    s.balance = Num::floating(b);
-    return o;
+    double balance = state.balance.d;
+    const Outcome outcome = loop(doubles_, balance, state, draws, budget);
+    state.balance = Num::floating(balance);
+    return outcome;
 }
 
 }  // namespace sorvane

@@ -62,12 +62,12 @@ private:
     };
 
     template <class B>
-    static std::optional<Outcome> block(const Table<B>& t, B& balance_io, std::size_t& k_io,
+    static std::optional<Outcome> block(const Table<B>& table, B& balance_io, std::size_t& k_io,
                                         std::int64_t left, const std::uint8_t*& next_io,
                                         const std::uint8_t* end) noexcept;
 
     template <class B>
-    static Outcome loop(const Table<B>& t, B& balance, RunState& state, PocketStream& draws,
+    static Outcome loop(const Table<B>& table, B& balance, RunState& state, PocketStream& draws,
                         std::int64_t& budget) noexcept;
 
     bool int_mode_ = false;

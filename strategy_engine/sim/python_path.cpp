@@ -38,36 +38,36 @@ struct Constants {
 // The loop test at the top of a pass:
 // balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[index]
 // and balance < initial_balance + goal.
-bool keeps_playing(const SimArgs& a, const Constants& c, PyObject* balance, PyObject* fib) {
-    capi::Ref low = capi::py::sub(a.initial_balance, a.max_loss);
-    capi::Ref unit = capi::py::mul(c.thirteen.get(), a.base_unit);
+bool keeps_playing(const SimArgs& args, const Constants& constants, PyObject* balance, PyObject* fib) {
+    capi::Ref low = capi::py::sub(args.initial_balance, args.max_loss);
+    capi::Ref unit = capi::py::mul(constants.thirteen.get(), args.base_unit);
     capi::Ref scaled = capi::py::mul(unit.get(), fib);
     capi::Ref floor = capi::py::add(low.get(), scaled.get());
     if (!capi::py::test(balance, floor.get(), Py_GE)) return false;
-    capi::Ref target = capi::py::add(a.initial_balance, a.goal);
+    capi::Ref target = capi::py::add(args.initial_balance, args.goal);
     return capi::py::test(balance, target.get(), Py_LT);
 }
 
-bool is_win(const Constants& c, PyObject* result) {
-    return capi::py::test(c.one.get(), result, Py_LE) && capi::py::test(result, c.thirteen.get(), Py_LE);
+bool is_win(const Constants& constants, PyObject* result) {
+    return capi::py::test(constants.one.get(), result, Py_LE) && capi::py::test(result, constants.thirteen.get(), Py_LE);
 }
 
 }  // namespace
 
-bool run_python(PyObject* module, const SimArgs& a, capi::Ref balance, Py_ssize_t index) {
-    const Constants c;
+bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssize_t index) {
+    const Constants constants;
     Progression fibonacci(index);
-    while (keeps_playing(a, c, balance.get(), fibonacci.at(index))) {
-        capi::Ref part = capi::py::mul(fibonacci.at(index), a.base_unit);
-        capi::Ref bet = capi::py::mul(part.get(), c.thirteen.get());
+    while (keeps_playing(args, constants, balance.get(), fibonacci.at(index))) {
+        capi::Ref part = capi::py::mul(fibonacci.at(index), args.base_unit);
+        capi::Ref bet = capi::py::mul(part.get(), constants.thirteen.get());
         capi::Ref random = capi::global(module, "random");
-        capi::Ref result = capi::call_method(random.get(), "randint", c.zero, c.thirty_six);
+        capi::Ref result = capi::call_method(random.get(), "randint", constants.zero, constants.thirty_six);
         capi::Ref previous = balance;
         balance = capi::py::sub(balance.get(), bet.get());
         if (capi::py::test(balance.get(), previous.get(), Py_EQ)) return false;  // would never end
-        if (is_win(c, result.get())) {
-            capi::Ref gross = capi::py::mul(c.thirty_six.get(), fibonacci.at(index));
-            capi::Ref raw = capi::py::mul(gross.get(), a.base_unit);
+        if (is_win(constants, result.get())) {
+            capi::Ref gross = capi::py::mul(constants.thirty_six.get(), fibonacci.at(index));
+            capi::Ref raw = capi::py::mul(gross.get(), args.base_unit);
             capi::Ref payout = capi::py::round2(raw.get());
             balance = capi::py::add(balance.get(), payout.get());
             fibonacci.reset();
@@ -78,7 +78,7 @@ bool run_python(PyObject* module, const SimArgs& a, capi::Ref balance, Py_ssize_
         }
         capi::check_status(PyErr_CheckSignals());
     }
-    capi::Ref target = capi::py::add(a.initial_balance, a.goal);
+    capi::Ref target = capi::py::add(args.initial_balance, args.goal);
     return capi::py::test(balance.get(), target.get(), Py_GE);
 }
 

@@ -19,16 +19,17 @@ capi::Ref answer(bool yes) { return capi::str(yes ? "yes" : "no"); }
 void print_line(const char* text) { capi::print(capi::str(text).get()); }
 
 // The module's own Sorvane_Simulator, which Percentage may play directly.
-bool is_own_simulator(PyObject* f, PyObject* module) {
-    return PyCFunction_Check(f) && PyCFunction_GET_SELF(f) == module &&
-           reinterpret_cast<void (*)()>(PyCFunction_GET_FUNCTION(f)) ==
+bool is_own_simulator(PyObject* function, PyObject* module) {
+    return PyCFunction_Check(function) && PyCFunction_GET_SELF(function) == module &&
+           reinterpret_cast<void (*)()>(PyCFunction_GET_FUNCTION(function)) ==
                reinterpret_cast<void (*)()>(&capi::fastcall<simulator_signature, simulator>);
 }
 
 // One call through the module-level name Sorvane_Simulator.
-bool call_simulator(PyObject* module, const SimArgs& a) {
-    capi::Ref f = capi::global(module, "Sorvane_Simulator");
-    capi::Ref result = capi::call(f.get(), a.base_unit, a.initial_balance, a.goal, a.max_loss);
+bool call_simulator(PyObject* module, const SimArgs& args) {
+    capi::Ref simulator_function = capi::global(module, "Sorvane_Simulator");
+    capi::Ref result = capi::call(simulator_function.get(), args.base_unit, args.initial_balance,
+                                  args.goal, args.max_loss);
     return capi::py::test(result.get(), capi::str("yes").get(), Py_EQ);
 }
 
@@ -38,8 +39,8 @@ long count_yes(PyObject* module, const SimArgs& args) {
         const capi::Ref name = capi::name("Sorvane_Simulator");
         long yes = 0;
         for (long rep = 0; rep < repetition; ++rep) {
-            const capi::Ref f = capi::optional_item(PyModule_GetDict(module), name.get());
-            if (f && is_own_simulator(f.get(), module)) {
+            const capi::Ref bound = capi::optional_item(PyModule_GetDict(module), name.get());
+            if (bound && is_own_simulator(bound.get(), module)) {
                 // The call the name stands for, without binding its arguments again.
                 yes += capi::traced("Sorvane.Sorvane_Simulator", [&] { return runner.play(); });
                 continue;
@@ -76,8 +77,8 @@ bool admitted(PyObject* base_unit, const OptimalArgs& args) {
 
 capi::Ref estimate(PyObject* module, PyObject* base_unit, const OptimalArgs& args) {
     if (!admitted(base_unit, args)) return capi::floating(0.0);
-    capi::Ref f = capi::global(module, "Sorvane_Percentage");
-    return capi::call(f.get(), base_unit, args.initial_balance, args.goal, args.max_loss,
+    capi::Ref percentage_function = capi::global(module, "Sorvane_Percentage");
+    return capi::call(percentage_function.get(), base_unit, args.initial_balance, args.goal, args.max_loss,
                       args.username, Py_True);
 }
 
@@ -88,8 +89,8 @@ capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     capi::Ref percentages = capi::new_list();
     capi::Ref corvello = capi::global(module, "Corvello");
     capi::Ref base_units = capi::call_method(corvello.get(), "get_base_units", args.casino, args.table, args.currency);
-    capi::Ref it = capi::check(PyObject_GetIter(base_units.get()));
-    while (capi::Ref base_unit = capi::Ref::steal(PyIter_Next(it.get()))) {
+    capi::Ref units = capi::check(PyObject_GetIter(base_units.get()));
+    while (capi::Ref base_unit = capi::Ref::steal(PyIter_Next(units.get()))) {
         capi::append(percentages.get(), estimate(module, base_unit.get(), args).get());
         capi::check_status(PyErr_CheckSignals());
     }
