@@ -11,8 +11,9 @@ namespace {
 
 using capi::peek_item;
 
-// A module from sys.modules, strong, or empty.
-capi::Ref loaded_module(const char* name) {
+// A module from sys.modules, strong, or empty (absent, or the lookup failed);
+// never raises.
+capi::Ref peek_module(const char* name) {
     PyObject* m = PyImport_GetModule(capi::str(name).get());
     if (m == nullptr) PyErr_Clear();
     return capi::Ref::steal(m);
@@ -79,13 +80,13 @@ bool instance_is_plain(PyObject* generator) {
 }
 
 bool index_is_standard(PyObject* random_dict) {
-    capi::Ref op = loaded_module("_operator");
+    capi::Ref op = peek_module("_operator");
     return op && peek_item(random_dict, "_index") != nullptr &&
            peek_item(random_dict, "_index") == peek_item(PyModule_GetDict(op.get()), "index");
 }
 
 capi::Ref c_random_type() {
-    capi::Ref c_module = loaded_module("_random");
+    capi::Ref c_module = peek_module("_random");
     if (!c_module) return {};
     return capi::Ref::borrow(peek_item(PyModule_GetDict(c_module.get()), "Random"));
 }
@@ -96,7 +97,7 @@ capi::Ref standard_generator(PyObject* rnd) {
     if (!PyModule_CheckExact(rnd)) return {};
     PyObject* method = peek_item(PyModule_GetDict(rnd), "randint");
     if (method == nullptr || !PyMethod_Check(method)) return {};
-    capi::Ref random_module = loaded_module("random");
+    capi::Ref random_module = peek_module("random");
     capi::Ref c_random = c_random_type();
     if (!random_module || !PyModule_Check(random_module.get()) || !c_random) return {};
     PyObject* random_dict = PyModule_GetDict(random_module.get());
