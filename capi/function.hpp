@@ -4,8 +4,14 @@
 // wording), hands them to the implementation, and adds the function's
 // traceback entry to an exception that leaves it.
 //
-//     inline const capi::Signature<2> f_signature{.qualname = "Mod.f", .params = {"a", "b"}};
-//     capi::Ref f(PyObject* module, const FArgs& args);  // FArgs: {PyObject *a, *b;}
+//     // f.hpp: its signature and implementation, declared
+//     struct FArgs { PyObject* a; PyObject* b; };
+//     extern const capi::Signature<2> f_signature;
+//     capi::Ref f(PyObject* module, const FArgs& args);
+//     // f.cpp: both defined, side by side
+//     const capi::Signature<2> f_signature{.qualname = "Mod.f", .params = {"a", "b"}};
+//     capi::Ref f(PyObject* module, const FArgs& args) { ... }
+//     // module.cpp: one row of the method table
 //     PyMethodDef functions[] = {capi::def<f_signature, f>(), ..., capi::end_of_functions};
 #pragma once
 

@@ -68,6 +68,9 @@ void keep_if_positive(PyObject* item, PyObject* out) {
 
 }  // namespace
 
+const capi::Signature<1> read_data_from_file_signature{
+    .qualname = "Sorvane.read_data_from_file", .params = {"file_path"}, .keywords = false};
+
 capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& args) {
     PyObject* file_path = args[0];
     capi::Ref os = capi::global(module, "os");
@@ -82,6 +85,12 @@ capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& 
         return capi::call_method(json.get(), "load", file);
     });
 }
+
+const capi::Signature<1> process_sorvane_data_signature{
+    .qualname = "Sorvane.process_sorvane_data",
+    .params = {"data"},
+    .keywords = false,
+    .doc = process_sorvane_data_doc};
 
 capi::Ref process_sorvane_data(PyObject*, const std::array<PyObject*, 1>& args) {
     PyObject* data = args[0];

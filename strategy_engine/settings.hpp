@@ -9,21 +9,12 @@
 
 namespace sorvane {
 
-extern const char process_sorvane_data_doc[];
-
-inline const capi::Signature<1> read_data_from_file_signature{
-    .qualname = "Sorvane.read_data_from_file", .params = {"file_path"}, .keywords = false};
-
-inline const capi::Signature<1> process_sorvane_data_signature{
-    .qualname = "Sorvane.process_sorvane_data",
-    .params = {"data"},
-    .keywords = false,
-    .doc = process_sorvane_data_doc};
-
 // The parsed JSON of the settings file, or None when the file is empty.
+extern const capi::Signature<1> read_data_from_file_signature;
 capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& file_path);
 
 // The progression of the saved form: a new list of positive floats.
+extern const capi::Signature<1> process_sorvane_data_signature;  // with its docstring
 capi::Ref process_sorvane_data(PyObject* module, const std::array<PyObject*, 1>& data);
 
 // The stake factor of progression step `step_idx`: the product, from 1.0 and

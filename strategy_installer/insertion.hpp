@@ -13,20 +13,15 @@ struct InsertionArgs {
     PyObject* target_line;
 };
 
-inline const capi::Signature<3> add_code_after_line_signature{
-    .qualname = "Plenvik.add_code_after_line",
-    .params = {"file_path", "code_to_add", "target_line"}};
-
-inline const capi::Signature<3> add_code_after_two_lines_signature{
-    .qualname = "Plenvik.add_code_after_two_lines",
-    .params = {"file_path", "code_to_add", "target_line"}};
-
-inline const capi::Signature<3> add_code_after_three_lines_signature{
-    .qualname = "Plenvik.add_code_after_three_lines",
-    .params = {"file_path", "code_to_add", "target_line"}};
-
+// The signature and the function of each placement: after the anchor line
+// itself, after the line that follows it, after the three that follow it.
+extern const capi::Signature<3> add_code_after_line_signature;
 capi::Ref add_code_after_line(PyObject* module, const InsertionArgs& args);
+
+extern const capi::Signature<3> add_code_after_two_lines_signature;
 capi::Ref add_code_after_two_lines(PyObject* module, const InsertionArgs& args);
+
+extern const capi::Signature<3> add_code_after_three_lines_signature;
 capi::Ref add_code_after_three_lines(PyObject* module, const InsertionArgs& args);
 
 }  // namespace plenvik

@@ -11,21 +11,13 @@ struct RemovalArgs {
     PyObject* start_markers;
 };
 
-extern const char delete_blocks_from_html_file_doc[];
-extern const char delete_blocks_from_js_file_doc[];
-
-inline const capi::Signature<2> delete_blocks_from_html_file_signature{
-    .qualname = "Plenvik.delete_blocks_from_html_file",
-    .params = {"file_path", "start_markers"},
-    .doc = delete_blocks_from_html_file_doc};
-
-inline const capi::Signature<2> delete_blocks_from_js_file_signature{
-    .qualname = "Plenvik.delete_blocks_from_js_file",
-    .params = {"file_path", "start_markers"},
-    .doc = delete_blocks_from_js_file_doc};
-
-// Removes the <div ...> blocks and the {...} blocks that start at a marker.
+// Removes the blocks that start at a line holding a marker: up to the
+// closing </div> of an HTML file, up to the closing brace of a script. Each
+// signature carries the function's documentation string.
+extern const capi::Signature<2> delete_blocks_from_html_file_signature;
 capi::Ref delete_blocks_from_html_file(PyObject* module, const RemovalArgs& args);
+
+extern const capi::Signature<2> delete_blocks_from_js_file_signature;
 capi::Ref delete_blocks_from_js_file(PyObject* module, const RemovalArgs& args);
 
 }  // namespace plenvik

@@ -226,6 +226,11 @@ capi::Ref live_run(PyObject* module, const StrategyArgs& args) {
 
 }  // namespace
 
+const capi::Signature<11> strategy_signature{
+    .qualname = "Sorvane.Sorvane_Strategy",
+    .params = {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss",
+               "number", "to_addr", "version", "liveStats"}};
+
 capi::Ref strategy(PyObject* module, const StrategyArgs& args) { return live_run(module, args); }
 
 }  // namespace sorvane

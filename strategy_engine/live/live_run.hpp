@@ -20,11 +20,7 @@ struct StrategyArgs {
     PyObject* liveStats;
 };
 
-inline const capi::Signature<11> strategy_signature{
-    .qualname = "Sorvane.Sorvane_Strategy",
-    .params = {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss",
-               "number", "to_addr", "version", "liveStats"}};
-
+extern const capi::Signature<11> strategy_signature;
 capi::Ref strategy(PyObject* module, const StrategyArgs& args);
 
 }  // namespace sorvane

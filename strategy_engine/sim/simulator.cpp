@@ -55,6 +55,10 @@ long count_yes(PyObject* module, const SimArgs& args) {
 
 }  // namespace
 
+const capi::Signature<6> percentage_signature{
+    .qualname = "Sorvane.Sorvane_Percentage",
+    .params = {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
+
 capi::Ref percentage(PyObject* module, const PercentageArgs& args) {
     if (!capi::truth(args.already_checked))
         print_line("Please wait while calculating the probability ...");
@@ -84,6 +88,10 @@ capi::Ref estimate(PyObject* module, PyObject* base_unit, const OptimalArgs& arg
 
 }  // namespace
 
+const capi::Signature<7> optimal_base_unit_signature{
+    .qualname = "Sorvane.Sorvane_Optimal_Base_Unit",
+    .params = {"casino", "table", "currency", "initial_balance", "goal", "max_loss", "username"}};
+
 capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     print_line("Please wait while calculating the optimal base unit ...");
     capi::Ref percentages = capi::new_list();
@@ -102,6 +110,10 @@ capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     capi::Ref chosen = capi::check(PyObject_GetItem(base_units.get(), position.get()));
     return capi::check(PyTuple_Pack(2, chosen.get(), best.get()));
 }
+
+const capi::Signature<4> simulator_signature{
+    .qualname = "Sorvane.Sorvane_Simulator",
+    .params = {"base_unit", "initial_balance", "goal", "max_loss"}};
 
 capi::Ref simulator(PyObject* module, const SimArgs& args) {
     Runner runner(module, args);

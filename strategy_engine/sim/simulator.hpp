@@ -26,26 +26,17 @@ struct OptimalArgs {
     PyObject* username;
 };
 
-inline const capi::Signature<4> simulator_signature{
-    .qualname = "Sorvane.Sorvane_Simulator",
-    .params = {"base_unit", "initial_balance", "goal", "max_loss"}};
-
-inline const capi::Signature<6> percentage_signature{
-    .qualname = "Sorvane.Sorvane_Percentage",
-    .params = {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
-
-inline const capi::Signature<7> optimal_base_unit_signature{
-    .qualname = "Sorvane.Sorvane_Optimal_Base_Unit",
-    .params = {"casino", "table", "currency", "initial_balance", "goal", "max_loss", "username"}};
-
 // One simulated run: "yes" when it reaches the goal.
+extern const capi::Signature<4> simulator_signature;
 capi::Ref simulator(PyObject* module, const SimArgs& args);
 
 // The share of 1000 runs through the module-level Sorvane_Simulator that
 // answer "yes", in percent, rounded to 2 places.
+extern const capi::Signature<6> percentage_signature;
 capi::Ref percentage(PyObject* module, const PercentageArgs& args);
 
 // (best base unit, its percentage) among the table's base units.
+extern const capi::Signature<7> optimal_base_unit_signature;
 capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args);
 
 }  // namespace sorvane
