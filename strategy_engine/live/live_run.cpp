@@ -212,7 +212,14 @@ bool stops_after_spin(const Run& run) {
     return below_floor(run, run.ctx.balance.get()) || reached_target(run, run.ctx.balance.get());
 }
 
-capi::Ref live_run(PyObject* module, const StrategyArgs& args) {
+}  // namespace
+
+const capi::Signature<11> strategy_signature{
+    .qualname = "Sorvane.Sorvane_Strategy",
+    .params = {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss",
+               "number", "to_addr", "version", "liveStats"}};
+
+capi::Ref strategy(PyObject* module, const StrategyArgs& args) {
     Run run;
     set_up(run, module, args);
     light_wait(run.ctx);
@@ -223,14 +230,5 @@ capi::Ref live_run(PyObject* module, const StrategyArgs& args) {
     report_end_of_run(run);
     return capi::none();
 }
-
-}  // namespace
-
-const capi::Signature<11> strategy_signature{
-    .qualname = "Sorvane.Sorvane_Strategy",
-    .params = {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss",
-               "number", "to_addr", "version", "liveStats"}};
-
-capi::Ref strategy(PyObject* module, const StrategyArgs& args) { return live_run(module, args); }
 
 }  // namespace sorvane
