@@ -11,6 +11,13 @@ namespace capi {
 
 namespace {
 
+// The names that this layer itself looks up: the spec's attributes and the
+// module attributes they are copied to, and the built-ins it calls.
+constexpr const char* frame_names[] = {
+    "name",     "loader",  "origin",     "parent",      "submodule_search_locations",
+    "__loader__", "__file__", "__package__", "__path__", "builtins", "print", "round",
+};
+
 std::int64_t current_interpreter() { return PyInterpreterState_GetID(PyInterpreterState_Get()); }
 
 // Copies `spec.<from>` to `module.<to>`; a missing spec attribute is skipped.
@@ -60,6 +67,7 @@ ModuleState* new_state(ModuleFrame& frame, void* memory, ModuleState* (*make_sta
     ModuleState* state = make_state(memory);
     state->live = true;
     try {
+        state->names.intern(frame_names);
         state->names.intern(frame.names);
     } catch (...) {
         drop_state(state);

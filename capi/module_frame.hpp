@@ -27,7 +27,7 @@ struct ModuleState {
 struct ModuleFrame {
     const char* name;
     void (*body)(PyObject* module);     // binds the namespace; throws PyError
-    std::span<const char* const> names;  // interned into the state at exec
+    std::span<const char* const> names;  // the module's own, interned at exec
     std::int64_t interpreter = -1;
     PyObject* module = nullptr;  // strong, kept for the life of the process
     ModuleState* state = nullptr;  // the state in use

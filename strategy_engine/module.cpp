@@ -22,14 +22,15 @@ PyMethodDef functions[] = {
     capi::end_of_functions,
 };
 
-// Every attribute, global and module name that the engine looks up, interned
-// once when the module executes. A name missing here still works (it is
-// interned at its lookup), only less cheaply.
+// Every attribute, global and module name that the engine looks up (beyond
+// those of the module frame itself), interned once when the module executes.
+// A name missing here still works (it is interned at its lookup), only less
+// cheaply.
 constexpr const char* interned_names[] = {
     // the namespace and the modules the engine imports
     "Corvello", "random", "Live_Graph", "os", "json", "read_data_from_file",
-    "process_sorvane_data", "Sorvane_Simulator", "Sorvane_Percentage", "builtins", "ast", "time",
-    "datetime", "sys", "open", "print", "round", "max", "LiveGraph", "path",
+    "process_sorvane_data", "Sorvane_Simulator", "Sorvane_Percentage", "ast", "time", "datetime",
+    "sys", "open", "max", "LiveGraph", "path",
     // calls into the host
     "is_light", "mute", "speak_message", "bet_time_closed", "can_I_bet", "result_check",
     "max_bets", "la_partage_tables", "click_at_base_unit", "click_on_number", "click_at_double",
@@ -40,8 +41,6 @@ constexpr const char* interned_names[] = {
     "sleep", "now", "date", "strftime", "getenv", "join", "makedirs", "stat", "st_size", "load",
     "literal_eval", "get", "strip", "replace", "lower", "split", "rstrip", "items", "append",
     "close", "randint", "monotonic", "getswitchinterval", "getstate", "setstate", "co_qualname",
-    "name", "loader", "origin", "parent", "submodule_search_locations", "__loader__", "__file__",
-    "__package__", "__path__",
 };
 
 void bind_namespace(PyObject* module) {

@@ -20,16 +20,16 @@ PyMethodDef functions[] = {
     capi::end_of_functions,
 };
 
-// Every attribute, global and module name that the installer looks up,
-// interned once when the module executes. A name missing here still works
-// (it is interned at its lookup), only less cheaply.
+// Every attribute, global and module name that the installer looks up
+// (beyond those of the module frame itself), interned once when the module
+// executes. A name missing here still works (it is interned at its lookup),
+// only less cheaply.
 constexpr const char* interned_names[] = {
-    "os", "sys", "path", "builtins", "open", "print", "shutil", "tempfile", "_MEIPASS",
+    "os", "sys", "path", "open", "shutil", "tempfile", "_MEIPASS",
     "__file__", "base_path", "file_path_html", "file_path_js", "code1", "code2", "code3", "code4",
     "add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines", "abspath",
     "dirname", "join", "realpath", "mkstemp", "close", "remove", "replace", "copymode", "read",
-    "readlines", "writelines", "endswith", "rstrip", "name", "loader", "origin", "parent",
-    "submodule_search_locations", "__loader__", "__package__", "__path__",
+    "readlines", "writelines", "endswith", "rstrip",
 };
 
 void bind_namespace(PyObject* module) {
