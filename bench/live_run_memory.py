@@ -2,10 +2,9 @@
 of the interpreter's allocations, early in the run (after 10,000 spins, or
 after the first spin of a shorter run) and at its end.
 
-    ./dev build && SORVANE_BUILD_DIR=build-3.12 .venv-3.12/bin/python bench/live_run_memory.py [SPINS]
+    ./dev build && .venv-3.12/bin/python bench/live_run_memory.py [SPINS]
 """
 
-import os
 import pathlib
 import resource
 import sys
@@ -14,7 +13,10 @@ import tracemalloc
 import types
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = pathlib.Path(os.environ.get("SORVANE_BUILD_DIR", ROOT / "build-3.12"))
+sys.path.insert(0, str(ROOT))
+from sorvane_table.locate import build_dir  # noqa: E402
+
+BUILD = build_dir()
 sys.path[:0] = [str(BUILD / "strategy_engine"), str(ROOT / "tests")]
 sys.modules.setdefault("Corvello", types.ModuleType("Corvello"))
 sys.modules.setdefault("Live_Graph", types.ModuleType("Live_Graph"))

@@ -6,24 +6,46 @@ namespace it looks its names up in (`ns.random`, `ns.Sorvane_Simulator`,
 `ns.Sorvane_Percentage`, `ns.Corvello`) at the moment of use, exactly as the
 module does with its own namespace.
 
-One rule goes beyond the plain algorithm: a spin whose stake leaves the
-balance unchanged (a base unit of 0, or one too small to move the balance)
-would repeat for ever, so it ends the simulated run as "no" at once.
+One rule goes beyond the plain algorithm (`guarded`): a run that would draw
+but whose balance no spin within 40 losses in a row from the start could
+raise (`can_rise`) can never reach its goal in any time one waits, so it is
+"no" before its first draw. Every other run is the plain algorithm's.
 """
 
+RISE_LOSSES = 40
 
-def simulator(ns, base_unit, initial_balance, goal, max_loss):
+
+def can_rise(base_unit, initial_balance, max_loss):
+    """Whether some spin within RISE_LOSSES losses in a row from the start
+    of the progression, within the loss limit at the initial balance, would
+    leave the balance above it."""
+    fibonacci = [1, 1]
+    for k in range(RISE_LOSSES + 1):
+        if k >= len(fibonacci):
+            fibonacci.append(fibonacci[-1] + fibonacci[-2])
+        if not initial_balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[k]:
+            break
+        lost = initial_balance - fibonacci[k] * base_unit * 13
+        if lost > initial_balance:
+            return True
+        if lost + round(36 * fibonacci[k] * base_unit, 2) > initial_balance:
+            return True
+    return False
+
+
+def simulator(ns, base_unit, initial_balance, goal, max_loss, guarded=True):
     balance = initial_balance
     fibonacci = [1, 1]
     bet_sequence_index = 0
     while (balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[bet_sequence_index]
            and balance < initial_balance + goal):
+        if guarded:
+            if not can_rise(base_unit, initial_balance, max_loss):
+                return "no"
+            guarded = False
         bet_amount = fibonacci[bet_sequence_index] * base_unit * 13
         result = ns.random.randint(0, 36)
-        previous = balance
         balance = balance - bet_amount
-        if balance == previous:
-            return "no"
         if 1 <= result <= 13:
             balance = balance + round(36 * fibonacci[bet_sequence_index] * base_unit, 2)
             fibonacci = [1, 1]

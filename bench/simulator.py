@@ -18,7 +18,10 @@ import tracemalloc
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
-BUILD = pathlib.Path(os.environ.get("SORVANE_BUILD_DIR", ROOT / "build-3.12"))
+sys.path.insert(0, str(ROOT))
+from sorvane_table.locate import build_dir  # noqa: E402
+
+BUILD = build_dir()
 sys.path.insert(0, str(BUILD / "strategy_engine"))
 sys.path.insert(0, str(ROOT / "tests"))
 sys.path.insert(0, str(HERE))

@@ -1,6 +1,16 @@
-"""The table tool's exit codes, besides 0 for a run that went as it should."""
+"""The table tool's exit codes."""
 
-BAD_INPUT = 2  # bad arguments, an unwritable folder, a missing build, a failed install
+OK = 0  # the runs went as they should
+BAD_INPUT = 2  # bad arguments, a refused setting, an unwritable folder, a missing build
 LEDGER_MISMATCH = 3  # the engine's balance and the table's ledger disagree
 ENGINE_FAILED = 4  # the engine or the table raised an error
 INTERRUPTED = 130  # Ctrl-C, as a shell reports a SIGINT
+CLOSED_OUTPUT = 141  # the output was closed early (a pipe), as a shell reports a SIGPIPE
+
+HELP = f"""exit status:
+  {OK}    the runs went as they should
+  {BAD_INPUT}    bad arguments, a refused setting, an unwritable folder, a missing build
+  {LEDGER_MISMATCH}    the engine's balance and the table's ledger disagree
+  {ENGINE_FAILED}    the engine or the table raised an error
+  {INTERRUPTED}  interrupted (Ctrl-C); the records of finished runs are kept
+  {CLOSED_OUTPUT}  the output was closed early (for example by head)"""

@@ -14,12 +14,17 @@ STAKE = "#e08a1e"
 OUTCOME_COLOURS = {"Won": "#2e8b57", "Lost": "#c0392b", "Tied": "#7f8c8d",
                    "Table Limit": "#8e44ad"}
 OUTCOMES = tuple(OUTCOME_COLOURS)
+STOP_COLOURS = {"goal": "#2e8b57", "loss floor": "#c0392b", "table maximum": "#8e44ad",
+                "nothing to stake": "#b7950b", "interrupted": "#7f8c8d", "other": "#34495e"}
+SPINS = "#16a085"
 
 
-def balance_chart(title: str, spins, balances, stakes, marks=None, note="") -> str:
+def balance_chart(title: str, spins, balances, stakes, marks=None, note="", status="",
+                  currency="") -> str:
     """SVG of a balance curve over spins (upper panel) and the stake of the bet
     at each point (lower panel). `stakes[i]` belongs to point i; `marks` maps
-    a line name such as "goal" to a balance drawn as a dashed line."""
+    a line name such as "goal" to a balance drawn as a dashed line; `status`
+    says why the run stopped."""
     marks = marks or {}
     width, height = 900, 520
     left, right = 70, width - 30
@@ -37,7 +42,11 @@ def balance_chart(title: str, spins, balances, stakes, marks=None, note="") -> s
     body = [text(left, 28, title, size=17, weight="bold")]
     if note:
         body.append(text(right, 28, note, size=12, anchor="end", fill="#555"))
+    if status:
+        body.append(text(left, 44, status, size=12, fill="#333"))
     body += y_axis(sy, yticks, left, right)
+    body.append(text(18, (top + mid) / 2, _unit("balance", currency), size=12,
+                     anchor="middle", extra=f"transform='rotate(-90 18 {(top + mid) / 2})'"))
     body += x_axis(sx, xticks, top, mid)
     for name, value in marks.items():
         y = sy(float(value))
@@ -45,7 +54,8 @@ def balance_chart(title: str, spins, balances, stakes, marks=None, note="") -> s
         body.append(text(right - 4, y - 5, f"{name} {fmt(float(value))}", size=11,
                          anchor="end", fill="#444"))
     body.append(polyline([(sx(x), sy(y)) for x, y in zip(xs, values)], BALANCE, 2))
-    body.append(text(left + 6, top + 14, "balance", size=12, fill=BALANCE, weight="bold"))
+    body.append(text(left + 6, top + 14, _unit("balance", currency), size=12, fill=BALANCE,
+                     weight="bold"))
     body += _stake_panel(sx, xs, stakes, left, right, low_top, bottom)
     body.append(text((left + right) / 2, bottom + 36, "spin", size=12, anchor="middle"))
     return document(width, height, body)
@@ -65,30 +75,38 @@ def _stake_panel(sx, xs, stakes, left, right, top, bottom) -> list[str]:
     return out
 
 
-def summary_chart(title: str, outcomes: dict, finals, largest, marks=None, note="") -> str:
-    """SVG of many runs: outcome counts, a histogram of final balances and one
-    of the largest stake of each run."""
-    width, height = 900, 560
+def _unit(name: str, currency: str) -> str:
+    return f"{name} ({currency})" if currency else name
+
+
+def summary_chart(title: str, outcomes: dict, stops: dict, finals, largest, spins,
+                  marks=None, note="", currency="") -> str:
+    """SVG of many runs: outcome and stop counts, histograms of the final
+    balance and the largest stake of each run, and one of spins per run."""
+    width, height = 900, 830
     body = [text(30, 30, title, size=17, weight="bold")]
     if note:
         body.append(text(width - 30, 30, note, size=12, anchor="end", fill="#555"))
-    body += _outcome_bars(outcomes, 30, 60, 860, 150)
-    body += _histogram("final balance", finals, marks or {}, BALANCE, 30, 250, 415, 260)
-    body += _histogram("largest stake", largest, {}, STAKE, 475, 250, 395, 260)
+    body += _count_bars("outcomes", outcomes, OUTCOME_COLOURS, 30, 55, 420, 160)
+    body += _count_bars("why runs stopped", stops, STOP_COLOURS, 470, 55, 400, 160)
+    body += _histogram(_unit("final balance", currency), finals, marks or {}, BALANCE,
+                       30, 240, 415, 260)
+    body += _histogram(_unit("largest stake", currency), largest, {}, STAKE, 475, 240, 395, 260)
+    body += _histogram("spins per run", spins, {}, SPINS, 30, 530, 840, 260)
     return document(width, height, body)
 
 
-def _outcome_bars(outcomes, x, y, w, h) -> list[str]:
-    total = sum(outcomes.values()) or 1
-    out = [text(x, y + 12, "outcomes", size=13, weight="bold")]
-    row = (h - 24) / len(OUTCOMES)
-    scale = Scale(0, max(outcomes.values(), default=0) or 1, x + 110, x + w - 120)
-    for i, name in enumerate(OUTCOMES):
-        count = outcomes.get(name, 0)
+def _count_bars(name, counts, colours, x, y, w, h) -> list[str]:
+    total = sum(counts.values()) or 1
+    out = [text(x, y + 12, name, size=13, weight="bold")]
+    row = (h - 24) / len(colours)
+    label_w = 120
+    scale = Scale(0, max(counts.values(), default=0) or 1, x + label_w, x + w - 90)
+    for i, (key, colour) in enumerate(colours.items()):
+        count = counts.get(key, 0)
         top = y + 24 + i * row
-        out.append(text(x + 100, top + row * 0.65, name, size=12, anchor="end"))
-        out.append(rect(x + 110, top + 3, scale(count) - (x + 110), row - 6,
-                        OUTCOME_COLOURS[name]))
+        out.append(text(x + label_w - 8, top + row * 0.65, key, size=12, anchor="end"))
+        out.append(rect(x + label_w, top + 3, scale(count) - (x + label_w), row - 6, colour))
         out.append(text(scale(count) + 6, top + row * 0.65,
                         f"{count} ({100 * count / total:.1f}%)", size=12))
     return out
@@ -125,6 +143,8 @@ def _histogram(name, values, marks, colour, x, y, w, h, bins=20) -> list[str]:
             out.append(line(xm, top, xm, bottom, stroke="#444", dash="5 4"))
             out.append(text(xm + 3, top + 10, label, size=10, fill="#444"))
     out.append(line(left, bottom, right, bottom, stroke="#666"))
+    out.append(text(x + 8, (top + bottom) / 2, "runs", size=11, anchor="middle", fill="#555",
+                    extra=f"transform='rotate(-90 {x + 8} {(top + bottom) / 2})'"))
     return out
 
 

@@ -12,6 +12,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from . import casino as casino_mod
+from .capture import RunCapture
 from .money import from_cents
 from .table import Table, Timing
 
@@ -48,7 +49,7 @@ class LedgerPoint:
 class HostSession:
     clock: object
     balance_cents: int
-    records: object  # records.Records, or None when nothing is kept
+    capture: object  # capture.RunCapture: what the engine hands over at the end
     seed: object = None
     table_name: str = casino_mod.DEFAULT_TABLE
     double_control: bool = True
@@ -61,10 +62,15 @@ class HostSession:
     muted: bool = False
     saved_record: list | None = None  # what the engine handed to save_data
     window: object = None  # the live statistics window, once opened
+    status: str = ""  # why the run stopped, once it has
+    on_spin: object = None  # called with each settled spin, when given
+    _reported: int = 0
 
     def __post_init__(self) -> None:
         spec = casino_mod.table_spec(self.table_name, self.double_control)
         self.table = Table(spec, self.clock, self.balance_cents, self.seed, self.timing)
+        if self.capture is None:
+            self.capture = RunCapture()
 
     def table_for(self, casino, table) -> Table:
         if table != self.table.spec.name:
@@ -81,6 +87,14 @@ class HostSession:
                                        len(ledger.settled)))
         if stake:
             self.stakes.append(stake)
+
+    def report_settled(self) -> None:
+        """Hand each spin settled since the last call to `on_spin`."""
+        settled = self.table.ledger.settled
+        if self.on_spin is not None:
+            for spin in settled[self._reported:]:
+                self.on_spin(spin)
+        self._reported = len(settled)
 
     def mismatches(self) -> list[LedgerPoint]:
         return [p for p in self.points if not p.agrees]

@@ -66,3 +66,21 @@ def seed(text: str) -> int:
         return int(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+
+
+def table(text: str) -> str:
+    """A table of the simulated casino, named in any letter case."""
+    from .casino import TABLES
+    by_case = {name.casefold(): name for name in TABLES}
+    try:
+        return by_case[" ".join(text.split()).casefold()]
+    except KeyError:
+        raise argparse.ArgumentTypeError(
+            f"no table {text!r}; the tables are {', '.join(TABLES)}") from None
+
+
+def folder(text: str) -> str:
+    """A folder name: not empty."""
+    if not text.strip():
+        raise argparse.ArgumentTypeError("an empty folder name is not a folder")
+    return text

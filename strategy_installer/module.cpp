@@ -29,7 +29,7 @@ constexpr const char* interned_names[] = {
     "__file__", "base_path", "file_path_html", "file_path_js", "code1", "code2", "code3", "code4",
     "add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines", "abspath",
     "dirname", "join", "realpath", "mkstemp", "close", "remove", "replace", "copymode", "read",
-    "readlines", "writelines", "endswith", "rstrip",
+    "readlines", "writelines", "endswith", "rstrip", "isfile", "chown", "stat", "st_uid", "st_gid",
 };
 
 void bind_namespace(PyObject* module) {

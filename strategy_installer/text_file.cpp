@@ -2,6 +2,7 @@
 
 #include "capi/call.hpp"
 #include "capi/error_scope.hpp"
+#include "capi/lookup.hpp"
 #include "capi/names.hpp"
 #include "capi/values.hpp"
 #include "capi/with_file.hpp"
@@ -22,11 +23,46 @@ void check_writable(PyObject* path) {
     capi::with_file(file.get(), [] { return capi::none(); });
 }
 
-// Writes `lines` into `temp` as open(temp, "w").writelines(lines) does, gives
-// it the permission bits of `target`, and moves it over `target`.
-void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* lines) {
-    capi::Ref file = open_file(temp, "w");
+// open(path, "w").writelines(lines), closing the file again.
+void write_in_place(PyObject* path, PyObject* lines) {
+    capi::Ref file = open_file(path, "w");
     capi::with_file(file.get(), [&] { return capi::call_method(file.get(), "writelines", lines); });
+}
+
+// os.chown(path, uid, gid); false when the system refuses it to this
+// process (PermissionError), which is no error here.
+bool chown_if_allowed(PyObject* os, PyObject* path, PyObject* uid, PyObject* gid) {
+    try {
+        capi::call_method(os, "chown", path, uid, gid);
+        return true;
+    } catch (const capi::PyError&) {
+        if (!PyErr_ExceptionMatches(PyExc_PermissionError)) throw;
+        PyErr_Clear();
+        return false;
+    }
+}
+
+// Gives `temp` the owner and group of `target` where the process may: both,
+// else the group alone (a user may hand a file to a group of their own),
+// else neither. Systems without owners (no os.chown) have nothing to keep.
+void copy_owner(PyObject* os, PyObject* target, PyObject* temp) {
+    if (!capi::optional_attr(os, capi::name("chown").get())) return;
+    capi::Ref wanted = capi::call_method(os, "stat", target);
+    capi::Ref made = capi::call_method(os, "stat", temp);
+    capi::Ref uid = capi::getattr(wanted.get(), "st_uid"), gid = capi::getattr(wanted.get(), "st_gid");
+    const bool same_uid = capi::compare(uid.get(), capi::getattr(made.get(), "st_uid").get(), Py_EQ);
+    const bool same_gid = capi::compare(gid.get(), capi::getattr(made.get(), "st_gid").get(), Py_EQ);
+    if (same_uid && same_gid) return;
+    if (chown_if_allowed(os, temp, uid.get(), gid.get()) || same_gid) return;
+    chown_if_allowed(os, temp, capi::integer(-1).get(), gid.get());
+}
+
+// Writes `lines` into `temp` as open(temp, "w").writelines(lines) does, gives
+// it the owner, group and permission bits of `target` (the bits last, as a
+// change of owner may clear some), and moves it over `target`.
+void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* lines) {
+    write_in_place(temp, lines);
+    copy_owner(os, target, temp);
     capi::Ref shutil = capi::import_module("shutil");
     capi::call_method(shutil.get(), "copymode", target, temp);
     capi::call_method(os, "replace", temp, target);
@@ -46,9 +82,15 @@ capi::Ref read_text(PyObject* path) {
 }
 
 void replace_lines(PyObject* path, PyObject* lines) {
-    check_writable(path);
     capi::Ref os = capi::import_module("os");
     capi::Ref os_path = capi::getattr(os.get(), "path");
+    // A device, a pipe or a socket is never replaced by a regular file: it
+    // is written in place, as the plain write does.
+    if (!capi::truth(capi::call_method(os_path.get(), "isfile", path).get())) {
+        write_in_place(path, lines);
+        return;
+    }
+    check_writable(path);
     // The file a link points to is the one to replace, as writing through the
     // link would have changed it; the temporary file goes beside it so that
     // the move stays within one file system.

@@ -13,9 +13,12 @@ capi::Ref read_lines(PyObject* path);
 capi::Ref read_text(PyObject* path);
 
 // Writes `lines` as `open(path, "w").writelines(lines)` would, byte for byte,
-// but into a temporary file beside the target that then replaces it. A
-// failure leaves the original untouched and removes the temporary file; the
-// exception raised is the one the in-place write would raise.
+// but, for a regular file, into a temporary file beside the target that then
+// replaces it with the target's permission bits and, where the process may,
+// its owner and group. A failure leaves the original untouched and removes
+// the temporary file; the exception raised is the one the in-place write
+// would raise. Anything that is not a regular file (a device, a pipe, a
+// socket) is written in place.
 void replace_lines(PyObject* path, PyObject* lines);
 
 }  // namespace plenvik

@@ -9,7 +9,10 @@ import sys
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = pathlib.Path(os.environ.get("SORVANE_BUILD_DIR", ROOT / "build-3.12"))
+sys.path.insert(0, str(ROOT))
+from sorvane_table.locate import build_dir  # noqa: E402
+
+BUILD = build_dir()
 ENGINE_DIR = BUILD / "strategy_engine"
 INSTALLER_DIR = BUILD / "strategy_installer"
 

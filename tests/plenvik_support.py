@@ -13,9 +13,11 @@ import sys
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = pathlib.Path(os.environ.get("SORVANE_BUILD_DIR", ROOT / "build-3.12"))
-INSTALLER_DIR = BUILD / "strategy_installer"
-HOST_UI = ROOT / "tests" / "fixtures" / "host_ui"
+sys.path.insert(0, str(ROOT))
+from sorvane_table.commands.install_ui import HOST_UI  # noqa: E402  (the page the tool installs)
+from sorvane_table.locate import build_dir  # noqa: E402
+
+INSTALLER_DIR = build_dir() / "strategy_installer"
 HOST_FILES = ("index.html", "scripts.js", "styles.css")
 
 

@@ -44,6 +44,12 @@ def oracle_namespace(rnd=random, corvello=None):
     return oracle.Namespace(rnd, corvello)
 
 
+def plain_simulator(*args, rnd=random):
+    """Sorvane_Simulator as the plain algorithm plays it, without the rule for
+    runs that cannot rise."""
+    return oracle.simulator(oracle_namespace(rnd), *args, guarded=False)
+
+
 def assert_same_as_oracle(seed, name, *args, ns=None):
     """`Sorvane.<name>(*args)` and the oracle's function of that name agree
     on the outcome and on the generator's state afterwards."""

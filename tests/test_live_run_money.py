@@ -1,6 +1,8 @@
 """Stakes, settlement, the progression step and the outcome of a run, all as
 Python arithmetic computes them."""
 
+import decimal
+
 import pytest
 
 import sorvane_units
@@ -69,6 +71,32 @@ def test_zero_wins_its_number_and_la_partage_halves_the_even_money(host, tables,
     assert final_balance(host) == balance - 35.0
 
 
+def exact(amount):
+    return decimal.Decimal(repr(amount))
+
+
+# Even-money stakes of an odd number of cents, whose binary halves lie on
+# either side of the half cent (4.05 / 2.0 is below 2.025, 9.11 / 2.0 above
+# 4.555), and even ones. The base unit is the stake / 18, so that step 0
+# stakes exactly that amount.
+@pytest.mark.parametrize("ec_stake", [4.05, 9.11, 0.45, 0.01, 1000.01, 0.03, 2.25, 18.0, 0.1,
+                                      123.45, 7.77])
+def test_la_partage_pays_the_half_in_whole_cents_ties_to_even(host, ec_stake):
+    base_unit = ec_stake / 18
+    assert round(base_unit * 18.0, 2) == ec_stake
+    host.answer_with("la_partage_tables", lambda: ["t"])
+    script(host, [(True, 0)], seed=0)
+    host.answer("max_bets", [10**4] * 7, [10**4] * 7, then=[0] * 7)
+    play(base_unit=base_unit, initial_balance=10000, max_loss=5000, goal=10**6)
+    per_number = exact(round(base_unit, 2))
+    total_bet = exact(round(round(base_unit, 2) * 17, 2)) + exact(ec_stake)
+    # zero is always among the numbers: it pays 36 times its stake, and the
+    # even money returns half, to the cent with an exact half to the even cent
+    half = (exact(ec_stake) / 2).quantize(decimal.Decimal("0.01"), decimal.ROUND_HALF_EVEN)
+    expected = decimal.Decimal(10000) - total_bet + 36 * per_number + half
+    assert exact(final_balance(host)) == expected
+
+
 def test_the_simulator_table_is_always_la_partage(host):
     script(host, [(True, 0)], seed=0)
     play(table="Talvori Simulator", initial_balance=100, max_loss=100)
@@ -92,15 +120,18 @@ def test_unreadable_result_is_a_loss(host):
     assert final_balance(host) == 895.0
 
 
-@pytest.mark.parametrize("factor, next_stake", [
-    pytest.param(35.0, 17.0, id="back exactly at the peak: step 0"),
-    pytest.param(34.0, 578.0, id="below the peak: the step stays"),
-])
-def test_a_win_resets_the_step_only_at_or_above_the_peak(host, factor, next_stake):
+@pytest.mark.parametrize("results, factor, next_stake", [
     # lose one unit-stake (965), then win at step 1: net + factor
-    script(host, [(True, 15), (True, 1), (True, 15)], seed=15)
+    pytest.param([15, 1, 15], 35.0, 17.0, id="back exactly at the peak: step 0"),
+    pytest.param([15, 1, 15], 34.0, 578.0, id="below the peak: the step stays"),
+    # win one unit (peak 1001), lose one (966), win at step 1: 1000.5, above
+    # the initial balance and below the raised peak
+    pytest.param([1, 33, 3, 15], 34.5, 586.5, id="below a raised peak: the step stays"),
+])
+def test_a_win_resets_the_step_only_at_or_above_the_peak(host, results, factor, next_stake):
+    script(host, [(True, r) for r in results], seed=15)
     play(number=[factor], max_loss=5000, goal=10000)
-    assert placements(host)[1:] == [17.0 * factor, next_stake]
+    assert placements(host)[-2:] == [17.0 * factor, next_stake]
 
 
 @pytest.mark.parametrize("seed, result, won", [
@@ -239,6 +270,51 @@ def test_stop_when_the_whole_stake_would_cross_the_floor(host):
     # 100 - 10.5 is below the floor of 90 although 100 is not
     script(host, [(True, 15)], seed=15, stop_with=OPEN)
     play(base_unit=0.3, initial_balance=100, max_loss=10)
+    assert host.count("can_I_bet") == 1  # the seeding's only
+    assert outcome(host) == "Tied"
+
+
+def spins_drawn(host):
+    return host.calls_to("save_balance")[0].args[0]
+
+
+def test_a_run_that_can_never_stake_again_ends(host):
+    # 0.1 at factor 0.5 per loss: from the ninth loss in a row every stake
+    # rounds to 0.00, and the factor only shrinks from there
+    script(host, [(True, 15)] * 20, seed=15)  # limits open for all twenty passes
+    play(base_unit=0.1, number=[0.5])
+    assert spins_drawn(host) == list(range(10))  # nine bets, then the end
+    assert host.count("result_check") == 1 + 9
+    assert outcome(host) == "Table Limit"
+    balance = 1000
+    for step in range(9):
+        per_number, factor = round(0.1 * 0.5**step, 2), 0.5**step
+        balance = round(balance - round(round(per_number * 17, 2) + round(0.1 * 18.0 * factor, 2), 2), 2)
+    assert final_balance(host) == balance == 993.0
+
+
+@pytest.mark.parametrize("number, passes, amounts", [
+    # nothing at step 0; a loss moves to factor 37, then 74
+    pytest.param([37, 2], 3, [0.01, 0.13, 0.01, 0.27], id="37, 2: the factor grows"),
+    pytest.param([37, 1], 3, [0.01, 0.13, 0.01, 0.13], id="37, 1: the next step stakes"),
+    # factors 1, 0.5, 0.25 stake nothing, then 20 stakes 0.07 even money
+    pytest.param([0.5, 0.5, 80, 1], 5, [0.07, 0.07], id="a step after two small ones stakes"),
+])
+def test_a_stake_of_nothing_is_played_while_a_later_step_stakes(host, number, passes, amounts):
+    script(host, [(True, 15)] * passes, seed=15)
+    play(base_unit=0.0002, number=number)
+    # per number (when more than nothing), then even money, at each bet
+    assert [c.args[3] for c in host.calls_to("find_best_combination")] == amounts
+    assert len(spins_drawn(host)) == passes + 1  # a bet at every pass, then the end
+
+
+@pytest.mark.parametrize("base_unit, number", [
+    (0, [2.0]), (0.0, [37, 2]), (-1, [2.0]), (0.0002, [1.0]), (0.0002, [0.9, 1.2, 0.5]),
+])
+def test_a_run_that_never_stakes_ends_before_its_first_bet(host, base_unit, number):
+    script(host, [(True, 15)] * 3, seed=15)
+    play(base_unit=base_unit, number=number)
+    assert spins_drawn(host) == [0]
     assert host.count("can_I_bet") == 1  # the seeding's only
     assert outcome(host) == "Tied"
 

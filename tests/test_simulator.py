@@ -13,7 +13,8 @@ import pytest
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 import Sorvane
-from simcheck import assert_same_as_oracle, oracle_namespace, outcome, same_result, side_by_side
+from simcheck import (assert_same_as_oracle, oracle_namespace, outcome, plain_simulator, same_result,
+                      side_by_side)
 
 FAST = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
 
@@ -50,8 +51,9 @@ def numbers(low, high, specials=SPECIAL):
 
 
 def not_creeping(base_unit):
-    """A base unit of 0 ends at once; one that moves the balance by a hair
-    per spin (1e-20 near a balance of 0) runs for ever in Python as here."""
+    """A base unit of 0 (or one whose payouts all round to nothing) ends at
+    once; a small one that can still raise the balance makes runs of very
+    many spins, in Python as here."""
     try:
         return base_unit == 0 or base_unit != base_unit or abs(base_unit) >= 0.05
     except TypeError:
@@ -98,6 +100,50 @@ def test_percentage_matches_on_the_benchmark_and_range_edges(args, seed):
     assert_same_as_oracle(seed, "Sorvane_Percentage", *args, "user", True)
 
 
+# -- Where the rounding of the payout decides --------------------------------
+
+def python_level_randint_calls(call):
+    """How many times a Python-level randint ran during `call()`."""
+    calls = []
+
+    def profile(frame, event, arg):
+        if event == "call" and frame.f_code.co_name == "randint":
+            calls.append(1)
+
+    sys.setprofile(profile)
+    try:
+        call()
+    finally:
+        sys.setprofile(None)
+    return len(calls)
+
+
+# Plain ints and floats run natively on the standard generator's state; a
+# float subclass keeps the same arithmetic but runs on Python objects, which
+# call the standard randint.
+PATHS = {"native": float, "python-object": Grams}
+
+
+@pytest.mark.parametrize("path", PATHS.values(), ids=PATHS.keys())
+@pytest.mark.parametrize("args, seeds", [
+    # These seeds lose twice, then win at multiplier 2: 36 * 2 * 0.3 is
+    # 21.599999999999998, and only the rounded 21.6 takes the balance to
+    # 106.0, the goal exactly
+    ((0.3, 100, 6, 100), (0, 68, 192)),
+    # 36 * multiplier * 0.013 is never a whole number of cents; seed 61 ends
+    # on the other side of the goal without the rounding
+    ((0.013, 10, 2, 5), (61, 0)),
+])
+def test_the_rounded_payout_decides_as_in_python(path, args, seeds):
+    args = (path(args[0]),) + args[1:]
+    random.seed(0)
+    python_calls = python_level_randint_calls(lambda: Sorvane.Sorvane_Simulator(*args))
+    assert (python_calls > 0) == (path is Grams)
+    for seed in seeds:
+        assert_same_as_oracle(seed, "Sorvane_Simulator", *args)
+        assert_same_as_oracle(seed, "Sorvane_Percentage", *args, "u", True)
+
+
 # -- Arguments that end the run before the first spin, or at once -----------
 
 class Draws:
@@ -136,9 +182,9 @@ def test_four_losses_then_the_stake_would_pass_the_loss_limit(draws):
     assert len(fake.calls) == 4
 
 
-def test_stakes_of_the_forced_losses(draws):
+def test_stakes_of_the_forced_losses(monkeypatch):
     """Stakes 13, 13, 26, 39 leave 87, 74, 48, 9; the fifth stake (65) is refused.
-    Seen by tracing the balance's own subtractions."""
+    Seen by tracing the balance's own subtractions from the first draw on."""
     log = []
 
     class Traced(int):
@@ -147,10 +193,13 @@ def test_stakes_of_the_forced_losses(draws):
             log.append((int(self), other, int(result)))
             return result
 
-    draws(then=0)
+    monkeypatch.setattr(Sorvane, "random", types.SimpleNamespace(
+        randint=lambda a, b: log.append("draw") or 0))
     assert Sorvane.Sorvane_Simulator(1, Traced(100), 10, 100) == "no"
-    stakes = [entry for entry in log if entry[1] != 100]  # initial_balance - max_loss
+    played = log[log.index("draw"):]
+    stakes = [e for e in played if e != "draw" and e[1] != 100]  # not initial_balance - max_loss
     assert stakes == [(100, 13, 87), (87, 13, 74), (74, 26, 48), (48, 39, 9)]
+    assert played.count("draw") == 4
 
 
 @pytest.mark.parametrize("args, expected", [
@@ -173,17 +222,78 @@ def test_runs_that_end_before_the_first_spin(draws, args, expected):
     assert Sorvane.Sorvane_Simulator(*args) == oracle_namespace().Sorvane_Simulator(*args)
 
 
+# -- Runs that cannot rise, and runs that only seem stuck --------------------
+
 @pytest.mark.parametrize("base_unit, balance", [
     (0, 100), (0.0, 100), (Fraction(0), 100), (decimal.Decimal(0), 100), (1e-20, 100.0),
-    (1, 1e20), (decimal.Decimal("0.01"), decimal.Decimal("1e40")),
+    (1e-20, 0.5), (1e-14, 100.0), (1e-13, 100), (1e-14, Fraction(100)),  # payouts round to 0.00
+    (1, 1e26), (1, Grams(1e26)),  # stakes and payouts absorbed by the balance
+    (decimal.Decimal("0.01"), decimal.Decimal("1e40")),
 ])
-def test_a_stake_that_cannot_move_the_balance_ends_the_run_as_no(draws, base_unit, balance):
+def test_a_run_that_cannot_rise_is_no_without_a_draw(draws, base_unit, balance):
     fake = draws(then=20)
     assert Sorvane.Sorvane_Simulator(base_unit, balance, balance, balance) == "no"
-    assert len(fake.calls) == 1
+    assert fake.calls == []
 
 
-def test_percentage_with_a_stake_that_cannot_move_the_balance_ends():
+@pytest.mark.parametrize("args", [
+    (1e-14, 100.0, 10, 100),      # the payouts round to 0.00, the stakes move the balance
+    (0.0, 100, 10, 100), (1, 1e26, 1e12, 1e20),
+])
+@pytest.mark.parametrize("balance_type", [float, Grams], ids=["native", "python-objects"])
+def test_a_run_that_cannot_rise_leaves_the_generator_as_it_was(args, balance_type):
+    args = (args[0], balance_type(args[1]), *args[2:])
+    random.seed(6)
+    state = random.getstate()
+    assert Sorvane.Sorvane_Simulator(*args) == "no"
+    assert Sorvane.Sorvane_Percentage(*args, "u", True) == 0.0
+    assert random.getstate() == state
+
+
+@pytest.mark.parametrize("args", [
+    # a balance of 1e16 absorbs the first stakes and payouts whole (its
+    # doubles are 2 apart); from a Fibonacci step of 13 on a win moves it
+    (0.01, 1e16, 100, 1000),
+    (1, 1e17, 500, 2000),          # only a win at multiplier 2 or more moves it
+    (-1, 100, 10, 100),            # a negative base unit raises the balance on a loss
+    (-0.5, 100.0, 10, 100),
+])
+@pytest.mark.parametrize("balance_type", [float, Grams], ids=["native", "python-objects"])
+@pytest.mark.parametrize("seed", range(6))
+def test_a_run_that_can_rise_is_played_draw_for_draw(args, balance_type, seed):
+    args = (args[0], balance_type(args[1]), *args[2:])
+    mine, theirs, mine_next, theirs_next = side_by_side(
+        seed, lambda: Sorvane.Sorvane_Simulator(*args), lambda: plain_simulator(*args))
+    assert same_result(mine, theirs) and mine_next == theirs_next
+
+
+def test_the_percentage_of_runs_absorbed_at_first_is_plain_pythons():
+    args = (0.01, 1e16, 100, 1000)
+    random.seed(3)
+    mine, mine_next = Sorvane.Sorvane_Percentage(*args, "u", True), random.random()
+    random.seed(3)
+    yes = sum(plain_simulator(*args) == "yes" for _ in range(1000))
+    assert (mine, mine_next) == (round(yes * 100 / 1000, 2), random.random())
+    assert 0 < mine < 100
+
+
+def test_the_rise_test_runs_once_per_estimate():
+    """Traced arithmetic on the initial balance: an estimate of runs that
+    cannot rise subtracts the stakes of the 41 steps once, not 1000 times."""
+    subtractions = []
+
+    class Traced(float):
+        def __sub__(self, other):
+            subtractions.append(other)
+            return float.__sub__(self, other)
+
+    assert Sorvane.Sorvane_Percentage(0.0, Traced(100.0), 10, 100, "u", True) == 0.0
+    # each of the 1000 runs: initial_balance - max_loss in the loop test; once:
+    # that again and the stake for each of the 41 steps
+    assert len(subtractions) == 1000 + 2 * 41
+
+
+def test_percentage_of_runs_that_cannot_rise_ends():
     random.seed(9)
     assert Sorvane.Sorvane_Percentage(0, 100, 10, 100, "u", True) == 0.0
     assert_same_as_oracle(9, "Sorvane_Percentage", 0.0, 100, 10, 100, "u", True)

@@ -17,9 +17,11 @@ LONG = (0.01, 10**7, 5 * 10**6, 10**7, "u", True)  # minutes of drawing if left 
 ACCEPTED_TOP_BYTE = 148  # randint(0, 36) keeps a word whose top six bits are < 37
 
 
-def draws_between(start, end, max_twists=200_000):
-    """The number of randint(0, 36) draws that take `start` to `end`, or
-    None when `end` is not such a state."""
+def draws_between(start, end, inside_a_draw=False, max_twists=200_000):
+    """The number of whole randint(0, 36) draws that take `start` to `end`, or
+    None when `end` is not such a state. With `inside_a_draw`, `end` may also
+    lie inside a draw, after words that it rejected: where an interrupt
+    arriving in the standard randint's own rejection loop leaves it."""
     words0, i0 = start[1][:624], start[1][624]
     words_end, i_end = end[1][:624], end[1][624]
     if words_end == words0 and i_end >= i0:
@@ -40,7 +42,7 @@ def draws_between(start, end, max_twists=200_000):
     replay = random.Random()
     replay.setstate(start)
     tops = replay.getrandbits(32 * used).to_bytes(4 * used, "little")[3::4] if used else b""
-    if used and tops[-1] >= ACCEPTED_TOP_BYTE:
+    if used and tops[-1] >= ACCEPTED_TOP_BYTE and not inside_a_draw:
         return None  # the state lies inside a draw
     accepted = bytes(1 if b < ACCEPTED_TOP_BYTE else 0 for b in range(256))
     return tops.translate(accepted).count(1)
@@ -114,18 +116,21 @@ def interrupted_percentage(args, interrupt, delay, expected=KeyboardInterrupt):
 
 
 @pytest.mark.parametrize("interrupt", [interrupt_by_timer, interrupt_from_thread])
-@pytest.mark.parametrize("args", [
-    pytest.param(LONG, id="float-unit"),
-    pytest.param((1, 10**9, 10**9, 10**9, "u", True), id="int-unit"),
-    pytest.param((Fraction(1, 100),) + LONG[1:], id="python-object-path"),
+@pytest.mark.parametrize("args, inside_a_draw", [
+    pytest.param(LONG, False, id="float-unit"),
+    pytest.param((1, 10**9, 10**9, 10**9, "u", True), False, id="int-unit"),
+    # Python objects draw through the standard randint, which the interrupt
+    # may stop after a rejected word, as it would stop plain Python there.
+    pytest.param((Fraction(1, 100),) + LONG[1:], True, id="python-object-path"),
 ])
-def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt, args):
+def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt, args,
+                                                                        inside_a_draw):
     random.seed(77)
     start = random.getstate()
     begin, ended, fired = interrupted_percentage(args, interrupt, 0.05)
     assert ended - max(fired, begin + 0.05) < 0.1
     assert ended - fired < 0.1
-    made = draws_between(start, random.getstate())
+    made = draws_between(start, random.getstate(), inside_a_draw)
     assert made is not None and made > 0
 
 

@@ -46,6 +46,7 @@ def can_I_bet(casino, table):
 
 def result_check(casino, table, attempts):
     number = _table(casino, table).last_result()
+    _session().report_settled()
     return "" if number is None else number
 
 
@@ -101,22 +102,17 @@ def click_on_second_half(casino, table):
 
 # -- reporting ------------------------------------------------------------
 def save_balance(values):
-    records = _session().records
-    if records is not None:
-        records.save_balance(values)
+    _session().capture.save_balance(values)
 
 
 def save_data(record):
     session = _session()
     session.saved_record = list(record)
-    records = session.records
-    if records is not None:
-        records.save_data(record)
+    session.capture.save_data(record)
 
 
 def send_email(casino, table, to_addr, outcome, currency, base_unit, initial_balance,
                balance, goal, total_time, strategy, from_addr=""):
-    records = _session().records
-    if records is not None:
-        records.send_email(casino, table, to_addr, outcome, currency, base_unit,
-                           initial_balance, balance, goal, total_time, strategy, from_addr)
+    _session().capture.send_email(casino, table, to_addr, outcome, currency, base_unit,
+                                  initial_balance, balance, goal, total_time, strategy,
+                                  from_addr)

@@ -8,6 +8,7 @@ while the run goes on; `run` writes the finished picture.
 
 import time as _time
 
+from sorvane_table import casino as _casino
 from sorvane_table import graph as _graph
 from sorvane_table.files import write_atomic as _write_atomic
 from sorvane_table.hostcore import active as _session
@@ -56,7 +57,8 @@ class LiveGraph:
         spins = self.spins[-1] if self.spins else 0
         note = "1 spin" if spins == 1 else f"{spins} spins"
         return _graph.balance_chart(f"{self.title}: {self.label}", self.spins, self.balances,
-                                    self.stakes, marks, note)
+                                    self.stakes, marks, note, self.session.status,
+                                    _casino.CURRENCY)
 
     def _write(self, refresh, lines=None):
         path = self.session.graph_path

@@ -172,7 +172,12 @@ bool stops_before_betting(const Run& run, const StakePlan& plan) {
         if (!capi::truth(per_number_limit_ok(ctx, stake.get()).get())) return true;
     }
     capi::Ref stake = capi::check(PyNumber_Float(plan.ec_stake.get()));
-    return !capi::truth(ec_limit_ok(ctx, stake.get()).get());
+    if (!capi::truth(ec_limit_ok(ctx, stake.get()).get())) return true;
+    // Nothing staked now and at no later step: the balance can never move again.
+    capi::Ref zero = capi::integer(0);
+    return !capi::py::test(plan.total_bet.get(), zero.get(), Py_GT) &&
+           !stakes_later(ctx, run.base_unit.get(), run.progression.step_idx,
+                         plan.number_count);
 }
 
 void place_bet(Run& run, const StakePlan& plan, const BetDecision& bet) {

@@ -169,7 +169,6 @@ std::optional<Outcome> NativePlan::block(const Table<B>& table, B& balance_io, s
         if (next == stop)
             return leave(budget_ends ? std::optional{Outcome::checkpoint} : std::nullopt);
         const std::size_t win = wins_by_draw[*next++];
-        if (lost == balance) return leave(Outcome::no);  // the stake cannot move the balance
         // Win on 1 to 13: add the payout and start the progression again.
         // No branch (a win is a coin toss for the predictor), and the balance
         // waits for the draw only to pick what it adds: lost + addend equals

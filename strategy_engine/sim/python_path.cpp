@@ -35,17 +35,35 @@ struct Constants {
               thirty_six = capi::integer(36);
 };
 
-// The loop test at the top of a pass:
-// balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[index]
-// and balance < initial_balance + goal.
-bool keeps_playing(const SimArgs& args, const Constants& constants, PyObject* balance, PyObject* fib) {
+// balance >= initial_balance - max_loss + 13 * base_unit * fib: the spin's
+// whole stake can be paid without going below the loss limit.
+bool within_loss_limit(const SimArgs& args, const Constants& constants, PyObject* balance, PyObject* fib) {
     capi::Ref low = capi::py::sub(args.initial_balance, args.max_loss);
     capi::Ref unit = capi::py::mul(constants.thirteen.get(), args.base_unit);
     capi::Ref scaled = capi::py::mul(unit.get(), fib);
     capi::Ref floor = capi::py::add(low.get(), scaled.get());
-    if (!capi::py::test(balance, floor.get(), Py_GE)) return false;
+    return capi::py::test(balance, floor.get(), Py_GE);
+}
+
+// The loop test at the top of a pass: within the loss limit at
+// fibonacci[index], and balance < initial_balance + goal.
+bool keeps_playing(const SimArgs& args, const Constants& constants, PyObject* balance, PyObject* fib) {
+    if (!within_loss_limit(args, constants, balance, fib)) return false;
     capi::Ref target = capi::py::add(args.initial_balance, args.goal);
     return capi::py::test(balance, target.get(), Py_LT);
+}
+
+// fib * base_unit * 13, the whole stake of a spin.
+capi::Ref stake(const SimArgs& args, const Constants& constants, PyObject* fib) {
+    capi::Ref part = capi::py::mul(fib, args.base_unit);
+    return capi::py::mul(part.get(), constants.thirteen.get());
+}
+
+// round(36 * fib * base_unit, 2), what a won spin pays back.
+capi::Ref payout(const SimArgs& args, const Constants& constants, PyObject* fib) {
+    capi::Ref gross = capi::py::mul(constants.thirty_six.get(), fib);
+    capi::Ref raw = capi::py::mul(gross.get(), args.base_unit);
+    return capi::py::round2(raw.get());
 }
 
 bool is_win(const Constants& constants, PyObject* result) {
@@ -54,22 +72,40 @@ bool is_win(const Constants& constants, PyObject* result) {
 
 }  // namespace
 
-bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssize_t index) {
+bool can_rise(const SimArgs& args) {
+    const Constants constants;
+    const Progression fibonacci(rise_losses);
+    for (Py_ssize_t k = 0; k <= rise_losses; ++k) {
+        PyObject* fib = fibonacci.at(k);
+        if (!within_loss_limit(args, constants, args.initial_balance, fib)) break;
+        capi::Ref lost = capi::py::sub(args.initial_balance, stake(args, constants, fib).get());
+        if (capi::py::test(lost.get(), args.initial_balance, Py_GT)) return true;
+        capi::Ref won = capi::py::add(lost.get(), payout(args, constants, fib).get());
+        if (capi::py::test(won.get(), args.initial_balance, Py_GT)) return true;
+    }
+    return false;
+}
+
+bool RiseTest::can_rise() {
+    if (!known_) known_ = sorvane::can_rise(args_);
+    return *known_;
+}
+
+bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssize_t index,
+                RiseTest* rise) {
     const Constants constants;
     Progression fibonacci(index);
     while (keeps_playing(args, constants, balance.get(), fibonacci.at(index))) {
-        capi::Ref part = capi::py::mul(fibonacci.at(index), args.base_unit);
-        capi::Ref bet = capi::py::mul(part.get(), constants.thirteen.get());
+        if (rise != nullptr) {
+            if (!rise->can_rise()) return false;
+            rise = nullptr;
+        }
+        capi::Ref bet = stake(args, constants, fibonacci.at(index));
         capi::Ref random = capi::global(module, "random");
         capi::Ref result = capi::call_method(random.get(), "randint", constants.zero, constants.thirty_six);
-        capi::Ref previous = balance;
         balance = capi::py::sub(balance.get(), bet.get());
-        if (capi::py::test(balance.get(), previous.get(), Py_EQ)) return false;  // would never end
         if (is_win(constants, result.get())) {
-            capi::Ref gross = capi::py::mul(constants.thirty_six.get(), fibonacci.at(index));
-            capi::Ref raw = capi::py::mul(gross.get(), args.base_unit);
-            capi::Ref payout = capi::py::round2(raw.get());
-            balance = capi::py::add(balance.get(), payout.get());
+            balance = capi::py::add(balance.get(), payout(args, constants, fibonacci.at(index)).get());
             fibonacci.reset();
             index = 0;
         } else {

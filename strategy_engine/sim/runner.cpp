@@ -44,14 +44,20 @@ capi::Ref python_balance(const Num& balance) {
 }  // namespace
 
 Runner::Runner(PyObject* module, const SimArgs& args)
-    : module_(module), args_(args), plan_(NativePlan::make(args)), budget_(draws_per_pause) {}
+    : module_(module),
+      args_(args),
+      plan_(NativePlan::make(args)),
+      rise_(args),
+      budget_(draws_per_pause) {}
 
 bool Runner::play() {
-    if (!plan_) return run_python(module_, args_, capi::Ref::borrow(args_.initial_balance), 0);
+    if (!plan_)
+        return run_python(module_, args_, capi::Ref::borrow(args_.initial_balance), 0, &rise_);
     RunState state = plan_->start();
-    if (!generator_) {
-        if (const auto answer = plan_->stops_before_draw(state)) return *answer;
-    }
+    if (const auto answer = plan_->stops_before_draw(state)) return *answer;
+    // The arithmetic of plain ints and floats runs no Python code, so the
+    // generator's state may stay held meanwhile.
+    if (!rise_.can_rise()) return false;
     for (;;) {
         if (!generator_ && !acquire()) return play_python(state);
         switch (plan_->run(state, stream_, budget_)) {

@@ -1,7 +1,9 @@
 // Plays simulated runs for one set of arguments: natively when the arguments
 // are plain ints and floats and `random` is the standard generator, with
 // Python objects otherwise, and hands a run over to Python objects mid-way
-// when a value leaves the native range or `random` changes under it.
+// when a value leaves the native range or `random` changes under it. Whether
+// the runs can rise at all (can_rise) is worked out once, at the first run
+// that would draw.
 //
 // While runs are played natively the generator's state lives in a native
 // Mersenne Twister and nothing else can run Python code. The state is written
@@ -15,6 +17,7 @@
 #include "mt19937.hpp"
 #include "sim_args.hpp"
 #include "native_plan.hpp"
+#include "python_path.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +45,7 @@ private:
     PyObject* module_;
     SimArgs args_;
     std::optional<NativePlan> plan_;
+    RiseTest rise_;
     capi::Ref generator_;  // set while its state is held in stream_
     PocketStream stream_;
     std::int64_t budget_;

@@ -7,6 +7,7 @@ import json
 import os
 import stat
 import textwrap
+import threading
 
 import pytest
 
@@ -49,6 +50,72 @@ def test_permission_bits_are_kept(plenvik, tmp_path, function):
     getattr(plenvik, function)(str(path), *FUNCTIONS[function])
     assert stat.S_IMODE(os.stat(path).st_mode) == 0o640
     assert sorted(os.listdir(tmp_path)) == ["page.html"]
+
+
+ROOT_ONLY = pytest.mark.skipif(not hasattr(os, "geteuid") or os.geteuid() != 0,
+                               reason="needs root: a file of another owner, a device node")
+
+
+@ROOT_ONLY
+@pytest.mark.parametrize("function", list(FUNCTIONS))
+def test_owner_and_group_are_kept(plenvik, tmp_path, function):
+    path = tmp_path / "page.html"
+    path.write_text("anchor\nB\nC\nD\n")
+    os.chown(path, 65534, 65534)  # nobody, nogroup: not the process's own
+    os.chmod(path, 0o664)
+    getattr(plenvik, function)(str(path), *FUNCTIONS[function])
+    st = os.stat(path)
+    assert (st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)) == (65534, 65534, 0o664)
+    assert sorted(os.listdir(tmp_path)) == ["page.html"]
+
+
+def in_place_result(tmp_path, plenvik, function, args, content):
+    """What `function` writes for `content` into a regular file."""
+    regular = tmp_path / "regular.html"
+    regular.write_bytes(content)
+    getattr(plenvik, function)(str(regular), *args)
+    written = regular.read_bytes()
+    regular.unlink()
+    return written
+
+
+@pytest.mark.parametrize("function", list(FUNCTIONS))
+def test_a_pipe_is_written_in_place(plenvik, tmp_path, function):
+    content = b"anchor\nB\nC\nD\n"
+    args = FUNCTIONS[function] if function.startswith("add_") else (["B"],)  # B goes
+    expected = in_place_result(tmp_path, plenvik, function, args, content)
+    fifo = tmp_path / "page.html"
+    os.mkfifo(fifo)
+    got = {}
+
+    def other_end():
+        # The function reads what this end writes, then writes back; each
+        # open of a pipe waits until the other end opens it too.
+        with open(fifo, "wb") as f:
+            f.write(content)
+        with open(fifo, "rb") as f:
+            got["written"] = f.read()
+
+    peer = threading.Thread(target=other_end, daemon=True)
+    peer.start()
+    getattr(plenvik, function)(str(fifo), *args)
+    peer.join(timeout=10)
+    assert got.get("written") == expected != content
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    assert sorted(os.listdir(tmp_path)) == ["page.html"]
+
+
+@ROOT_ONLY
+@pytest.mark.parametrize("function", [n for n in FUNCTIONS if n.startswith("delete_")])
+def test_a_device_is_written_in_place(plenvik, tmp_path, function):
+    device = tmp_path / "null"
+    os.mknod(device, stat.S_IFCHR | 0o666, os.makedev(1, 3))  # a null device, in the tmp folder
+    os.chmod(device, 0o666)  # whatever the umask took away
+    getattr(plenvik, function)(str(device), *FUNCTIONS[function])
+    st = os.lstat(device)
+    assert stat.S_ISCHR(st.st_mode) and st.st_rdev == os.makedev(1, 3)
+    assert stat.S_IMODE(st.st_mode) == 0o666
+    assert sorted(os.listdir(tmp_path)) == ["null"]
 
 
 def test_a_linked_file_is_edited_through_the_link(plenvik, tmp_path):

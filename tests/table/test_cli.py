@@ -1,14 +1,17 @@
 """The table tool's commands as a user types them: exit codes, what they
 print and the files they write."""
 
+import collections
 import csv
 import email
+import math
 import signal
+import statistics
 import time
 
 import pytest
 
-from tool import tool, tool_process
+from tool import tool, tool_env, tool_json, tool_process
 
 
 def rows(path):
@@ -16,13 +19,25 @@ def rows(path):
         return list(csv.reader(f))
 
 
+def dict_rows(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
 @pytest.mark.parametrize("command", [[], ["play"], ["odds"], ["install-ui"]])
-def test_every_command_has_help(tmp_path, command):
+def test_every_command_has_help_with_the_exit_codes(tmp_path, command):
     done = tool(*command, "--help", cwd=tmp_path)
     assert done.returncode == 0
-    assert done.stdout.startswith("usage: sorvane_table")
+    assert done.stdout.startswith("usage: sorvane-table")
     if command:
         assert command[0] in done.stdout.splitlines()[0]
+    codes = done.stdout.split("exit status:")[1].split()
+    assert {"0", "2", "3", "4", "130", "141"} <= set(codes)
+
+
+def test_the_tool_tells_its_version(tmp_path):
+    done = tool("--version", cwd=tmp_path)
+    assert done.returncode == 0 and done.stdout.startswith("sorvane-table 0.")
 
 
 @pytest.mark.parametrize("args, option, says", [
@@ -43,15 +58,56 @@ def test_every_command_has_help(tmp_path, command):
     (["play", "--runs", "0"], "--runs", "at least 1"),
     (["play", "--runs", "ten"], "--runs", "not a whole number"),
     (["play", "--balance", "100", "--loss-limit", "200"], "loss limit", "larger than the balance"),
+    (["play", "--out", ""], "--out", "empty folder name"),
+    (["play", "--table", "Monte Carlo"], "--table", "the tables are Talvori Simulator"),
+    (["play", "--records", "some"], "--records", "invalid choice"),
     (["odds", "--goal", "-3"], "--goal", "positive amount"),
     (["odds", "--base-unit", "x"], "--base-unit", "not a number"),
+    (["odds", "--balance", "10", "--loss-limit", "20"], "loss limit", "larger than the balance"),
+    (["install-ui", ""], "FOLDER", "empty folder name"),
 ])
 def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option, says):
     done = tool(*args, cwd=tmp_path)
     assert done.returncode == 2
     assert option in done.stderr and says in done.stderr
+    assert done.stderr.startswith(f"usage: sorvane-table {args[0]} ")  # the command's usage
     assert "Traceback" not in done.stderr
     assert not (tmp_path / "table-data").exists()
+
+
+@pytest.mark.parametrize("args, says", [
+    (["--base-unit", "60"], "the first stake (35 base units, 2100.00 EUR) already crosses "
+                            "the loss floor 50.00"),
+    (["--table", "European Roulette", "--base-unit", "30", "--balance", "100000",
+      "--loss-limit", "100000"], "straight-up stake (30.00 EUR) is over the table's maximum "
+                                 "of 25"),
+])
+def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args, says):
+    done = tool("play", *args, cwd=tmp_path)
+    assert done.returncode == 2
+    assert done.stderr.count("\n") == 1 and says in done.stderr
+    assert done.stdout == "" and not (tmp_path / "table-data").exists()
+
+
+def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
+    # The first spin of seed 1 wins, which reaches a goal of 0.1 at once.
+    done = tool("play", "--progression", "0.001", "--goal", "0.1", "--seed", "1", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert ("warning: with progression 0.001 the stake rounds to nothing after 1 loss in a row"
+            in done.stderr)
+    assert summary(done.stdout)["Outcome"] == "Won"
+
+
+def test_a_run_whose_stake_has_rounded_to_nothing_ends_and_says_why(tmp_path):
+    # Seed 1 loses nine spins in a row under progression 0.5: from then on every
+    # step stakes 0.00, and the run ends instead of waiting for ever.
+    done = tool("play", "--progression", "0.5", "--seed", "1", cwd=tmp_path, timeout=60)
+    assert done.returncode == 0, done.stderr
+    got = summary(done.stdout)
+    assert got["Stopped"] == "the stake has rounded to nothing"
+    assert got["Ledger"].startswith("engine and table agree")
+    record = dict_rows(tmp_path / "table-data" / "data" / "runs.csv")
+    assert record[0]["stop"] == "nothing to stake"
 
 
 @pytest.mark.parametrize("folder, what, others", [
@@ -80,7 +136,9 @@ def test_play_reports_the_run_and_writes_its_files(tmp_path):
     done = tool("play", "--seed", "7", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     got = summary(done.stdout)
-    assert got["Outcome"] in ("Won", "Lost", "Tied", "Table Limit")
+    assert got["Outcome"] == "Table Limit"
+    assert got["Stopped"] == ("the next stake 56.00 would take the balance 75.20 below the "
+                              "loss floor 50.00")
     assert int(got["Spins"].split()[0]) > 0
     assert got["Ledger"].startswith("engine and table agree")
     final = got["Final balance"].split()[0]
@@ -88,11 +146,12 @@ def test_play_reports_the_run_and_writes_its_files(tmp_path):
     out = tmp_path / "table-data"
     assert got["Picture"] == "table-data/live-stats.html"
     assert "<svg" in (out / "live-stats.html").read_text()
-    record = rows(out / "data" / "runs.csv")
-    assert record[0][0] == "run" and len(record) == 2
-    assert record[1][3] == "Sorvane" and record[1][8] == got["Outcome"]
-    assert float(record[1][7]) == float(final)
-    curve = rows(out / "data" / "balances" / f"{record[1][0]}.csv")
+    record = dict_rows(out / "data" / "runs.csv")
+    assert len(record) == 1
+    assert record[0]["strategy"] == "Sorvane" and record[0]["outcome"] == got["Outcome"]
+    assert float(record[0]["final_balance"]) == float(final)
+    assert (record[0]["seed"], record[0]["stop"]) == ("7", "loss floor")
+    curve = rows(out / "data" / "balances" / f"{record[0]['run']}.csv")
     assert float(curve[-1][1]) == float(final)
     mails = list((out / "outbox").glob("*.eml"))
     assert len(mails) == 1 and str(mails[0].relative_to(tmp_path)) in got["E-mail"]
@@ -107,20 +166,130 @@ def test_the_same_seed_plays_the_same_run(tmp_path):
         assert first[key] == again[key]
 
 
-def test_play_runs_shows_the_spread_of_many_runs(tmp_path):
-    done = tool("play", "--runs", "25", "--seed", "3", "--progression", "37,2",
-                "--balance", "500", "--loss-limit", "500", "--out", "many", cwd=tmp_path)
+def wilson_by_quadratic(k, n, z=1.959963984540054):
+    """The Wilson interval as the two roots in p of (k/n - p)^2 = z^2 p (1 - p) / n."""
+    phat = k / n
+    a = 1 + z * z / n
+    b = -(2 * phat + z * z / n)
+    c = phat * phat
+    root = math.sqrt(b * b - 4 * a * c)
+    return (-b - root) / (2 * a), (-b + root) / (2 * a)
+
+
+# With base unit 2 and progression 37 on the default table, the first loss asks
+# for a straight-up stake of 74, over the maximum of 50: some runs reach the
+# goal, the others stop at the table's maximum.
+MIXED_STOPS = ["--base-unit", "2", "--progression", "37", "--balance", "100000",
+               "--loss-limit", "100000"]
+
+
+def test_play_runs_sums_up_money_outcomes_and_stops(tmp_path):
+    done = tool("play", "--runs", "20", "--seed", "1", *MIXED_STOPS, "--out", "many",
+                cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert "\r" not in done.stderr  # no progress bar when not on a terminal
     got = summary(done.stdout)
-    counts = [int(part.split()[-2]) for part in got["Outcomes"].split(", ")]
-    assert sum(counts) == 25
-    for key in ("Final balance", "Largest stake", "Spins per run"):
-        assert got[key].startswith("min ")
+    record = dict_rows(tmp_path / "many" / "data" / "runs.csv")
+    assert len(record) == 20
+    profits = [float(r["final_balance"]) - float(r["initial_balance"]) for r in record]
+    won = sum(r["outcome"] == "Won" for r in record)
+    stops = collections.Counter(r["stop"] for r in record)
+    assert set(stops) == {"goal", "table maximum"}
+    assert got["Stopped by"] == (f"goal {stops['goal']} ({100 * stops['goal'] / 20:.1f}%), "
+                                 f"table maximum {stops['table maximum']} "
+                                 f"({100 * stops['table maximum'] / 20:.1f}%)")
+    low, high = wilson_by_quadratic(won, 20)
+    assert got["Win rate"] == (f"{100 * won / 20:.1f}% (95% interval {100 * low:.1f}% to "
+                               f"{100 * high:.1f}%, Wilson)")
+    mean, sd = statistics.fmean(profits), statistics.stdev(profits)
+    half = 1.959963984540054 * sd / math.sqrt(20)
+    assert got["Profit/run"] == (f"mean {mean:+.2f} EUR (95% interval {mean - half:+.2f} to "
+                                 f"{mean + half:+.2f}), standard deviation {sd:.2f}")
+    below = sum(p < 0 for p in profits)
+    assert got["Below start"] == f"{below} of 20 runs ({100 * below / 20:.1f}%)"
+    worst = record[profits.index(min(profits))]
+    assert got["Worst run"] == (f"{min(profits):+.2f} EUR (seed {worst['seed']}, "
+                                f"{worst['stop']})")
+    assert got["Best run"].startswith(f"{max(profits):+.2f} EUR (seed ")
     assert got["Ledger"].startswith("engine and table agree")
-    assert len(rows(tmp_path / "many" / "data" / "runs.csv")) == 26
-    assert len(list((tmp_path / "many" / "outbox").glob("*.eml"))) == 25
-    assert "<svg" in (tmp_path / "many" / "runs.html").read_text()
+    assert not (tmp_path / "many" / "outbox").exists()  # a batch keeps only runs.csv
+    assert len({r["run"] for r in record}) == 20 and record[0]["seed"] == "1"
+
+
+def test_play_json_is_one_document_that_agrees_with_the_records(tmp_path):
+    doc = tool_json("play", "--runs", "6", "--seed", "2", *MIXED_STOPS, cwd=tmp_path)
+    record = dict_rows(tmp_path / "table-data" / "data" / "runs.csv")
+    assert doc["runs"] == 6 and doc["seeds"] == [int(r["seed"]) for r in record]
+    assert doc["spins"] == [int(r["spins"]) for r in record]
+    assert doc["stops"]["goal"] == sum(r["stop"] == "goal" for r in record)
+    assert doc["outcomes"]["Won"] == sum(r["outcome"] == "Won" for r in record)
+    assert doc["settings"]["progression"] == [37.0] and doc["ledger_agrees"] is True
+    single = tool_json("play", "--seed", "2", *MIXED_STOPS, cwd=tmp_path)
+    assert (single["seed"], single["spins"]) == (2, doc["spins"][0])
+    assert single["stop"]["kind"] == record[0]["stop"]
+
+
+def test_every_run_of_a_batch_replays_from_its_seed(tmp_path):
+    done = tool("play", "--runs", "3", "--seed", "4", "--records", "all", "--out", "batch",
+                cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    batch = dict_rows(tmp_path / "batch" / "data" / "runs.csv")
+    seeds = [r["seed"] for r in batch]
+    assert seeds[0] == "4" and len(set(seeds)) == 3
+    for row in batch[1:]:
+        again = tool("play", "--seed", row["seed"], "--out", f"replay-{row['seed']}",
+                     cwd=tmp_path)
+        replay = dict_rows(tmp_path / f"replay-{row['seed']}" / "data" / "runs.csv")[0]
+        for key in ("spins", "final_balance", "largest_stake", "outcome", "stop"):
+            assert replay[key] == row[key], key
+        curves = [rows(tmp_path / out / "data" / "balances" / f"{run}.csv")
+                  for out, run in (("batch", row["run"]),
+                                   (f"replay-{row['seed']}", replay["run"]))]
+        assert curves[0] == curves[1]
+        assert summary(again.stdout)["Spins"] == f"{row['spins']} settled bets"
+
+
+def test_runs_one_after_another_keep_their_own_files(tmp_path):
+    for seed in ("1", "2", "3", "1"):
+        assert tool("play", "--seed", seed, "--out", "X", cwd=tmp_path).returncode == 0
+    record = dict_rows(tmp_path / "X" / "data" / "runs.csv")
+    ids = {r["run"] for r in record}
+    assert len(ids) == 4 and [r["seed"] for r in record] == ["1", "2", "3", "1"]
+    assert {p.stem for p in (tmp_path / "X" / "outbox").glob("*.eml")} == ids
+    assert {p.stem for p in (tmp_path / "X" / "data" / "balances").glob("*.csv")} == ids
+
+
+@pytest.mark.parametrize("level, runs_rows, mails, curves", [
+    ("all", 3, 2, 2), ("summary", 3, 0, 0), ("none", None, 0, 0)])
+def test_records_chooses_what_a_batch_leaves(tmp_path, level, runs_rows, mails, curves):
+    done = tool("play", "--runs", "2", "--seed", "5", "--records", level, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    data = tmp_path / "table-data" / "data"
+    assert (len(rows(data / "runs.csv")) if runs_rows else None) == runs_rows
+    assert len(list(tmp_path.glob("table-data/outbox/*.eml"))) == mails
+    assert len(list(data.glob("balances/*.csv"))) == curves
+    assert (tmp_path / "table-data" / "runs.html").is_file()
+
+
+@pytest.mark.parametrize("typed", ["european roulette", "EUROPEAN ROULETTE", "European Roulette"])
+def test_a_table_is_named_in_any_letter_case(tmp_path, typed):
+    doc = tool_json("play", "--seed", "1", "--table", typed, "--records", "none", cwd=tmp_path)
+    assert doc["settings"]["table"] == "European Roulette"
+
+
+@pytest.mark.parametrize("args", [["play", "--seed", "3"], ["play", "--runs", "3", "--seed", "3"]])
+def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
+    # Output to a pipe is buffered as a user's shell has it, so the tool
+    # writes its lines after the runs, into a pipe already closed.
+    env = tool_env()
+    env.pop("PYTHONUNBUFFERED", None)
+    proc = tool_process(*args, cwd=tmp_path, env=env)
+    proc.stdout.close()  # as `| head` does once it has what it wants
+    stderr = proc.stderr.read()
+    assert proc.wait(timeout=60) == 141
+    assert stderr == ""
+    assert len(rows(tmp_path / "table-data" / "data" / "runs.csv")) == (4 if "--runs" in args
+                                                                         else 2)
 
 
 @pytest.fixture
@@ -145,9 +314,7 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
-        # A header and six records: the last may be the stopped run's, so at
-        # least five runs have finished.
-        if runs_file.exists() and len(rows(runs_file)) > 6:
+        if runs_file.exists() and len(rows(runs_file)) > 5:  # a header, five runs
             break
         time.sleep(0.05)
     proc.send_signal(signal.SIGINT)
@@ -157,23 +324,30 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_
     assert "Interrupted:" in stdout
     finished = int(stdout.split("Interrupted: ")[1].split()[0])
     record = rows(runs_file)
-    # The run that was stopped may have handed over its record already.
-    assert finished >= 5 and len(record) - 1 in (finished, finished + 1)
-    assert all(len(row) == 10 for row in record)
+    # Only finished runs are recorded, each in full.
+    assert finished >= 5 and len(record) - 1 == finished
+    assert all(len(row) == 17 for row in record)
     assert summary(stdout)["Outcomes"]
+    assert "the records written so far are kept" in stderr
 
 
-def test_ctrl_c_stops_a_real_time_run_without_a_traceback(tmp_path, start_tool):
+def test_ctrl_c_stops_a_real_time_run_and_its_page_stops_reloading(tmp_path, start_tool):
     proc = start_tool("play", "--real-time", cwd=tmp_path)
-    deadline = time.monotonic() + 30
-    while not (tmp_path / "table-data" / "outbox").is_dir() and time.monotonic() < deadline:
-        time.sleep(0.05)
-    time.sleep(0.5)  # the run is waiting for the table to be ready
+    page = tmp_path / "table-data" / "live-stats.html"
+    deadline = time.monotonic() + 60
+    # The page appears once the table is ready and the spoken message is over.
+    while not page.is_file() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert "http-equiv='refresh'" in page.read_text()
     proc.send_signal(signal.SIGINT)
     stdout, stderr = proc.communicate(timeout=30)
     assert proc.returncode == 130
     assert "interrupted" in stderr and "Traceback" not in stderr
+    assert "records written so far" not in stderr + stdout  # none were
     assert "Live picture:" in stdout
+    assert summary(stdout)["Stopped"].startswith("interrupted (Ctrl-C) after 0 spins")
+    final = page.read_text()
+    assert "refresh" not in final and "Stopped: interrupted" in final
 
 
 def test_odds_for_one_base_unit_and_the_best_of_the_table(tmp_path):
@@ -188,6 +362,9 @@ def test_odds_for_one_base_unit_and_the_best_of_the_table(tmp_path):
     assert unit in ("0.1", "0.2", "0.5", "1", "2", "5")
     again = tool("odds", "--seed", "5", cwd=tmp_path).stdout
     assert one.split(" (")[0] in again  # the simulator's generator was seeded
+    doc = tool_json("odds", "--seed", "5", cwd=tmp_path)
+    assert doc["estimate"] == {"base_unit": 0.1, "percent": pct}
+    assert str(doc["best"]["base_unit"]) == unit and doc["best"]["of"] == [0.1, 0.2, 0.5, 1, 2, 5]
 
 
 def test_install_ui_installs_into_a_fresh_copy_of_the_host_page(tmp_path):

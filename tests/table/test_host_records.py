@@ -1,5 +1,6 @@
-"""What the stand-in host keeps of a run: balance files, run records, e-mails
-in the outbox, and the live statistics page."""
+"""What the stand-in host keeps of a run (in memory), the records the tool
+writes from it (balance files, run records, e-mails in the outbox), and the
+live statistics page."""
 
 import csv
 import email
@@ -8,51 +9,88 @@ import pytest
 
 from table_fixtures import corvello as C, live_graph as G
 
+from sorvane_table.capture import EMAIL_FIELDS
+from sorvane_table.one_run import RunResult
 from sorvane_table.records import FolderError, Records
+from sorvane_table.settings import RunSettings
+from sorvane_table.stop import Stop
 
 
-@pytest.fixture
-def records(tmp_path):
-    rec = Records(tmp_path / "data", tmp_path / "outbox")
-    rec.begin_run("run-1")
-    return rec
+RECORD = ["22/12/2026", "Talvori", "Sorvane", 0.1, 100.0, 10.0, 110.2, "Won", "0h 10m 00s"]
 
 
-def test_the_two_save_balance_calls_make_one_curve_file(make_session, records):
-    make_session(records=records)
+def test_the_host_keeps_what_the_engine_hands_over_in_memory(make_session):
+    session = make_session()
     C.save_balance([0, 1, 2])
     C.save_balance([100.0, 99.5, 101.25])
-    with open(records.written["balances"], newline="") as f:
-        assert list(csv.reader(f)) == [["spin", "balance"], ["0", "100.0"], ["1", "99.5"],
-                                       ["2", "101.25"]]
-
-
-def test_save_data_appends_rows_under_one_header(make_session, records):
-    session = make_session(records=records)
-    row = ["22/12/2026", "Talvori", "Sorvane", 0.1, 100.0, 10.0, 110.2, "Won", "0h 10m 00s"]
-    C.save_data(row)
-    records.begin_run("run-2")
-    C.save_data(row[:7] + ["Lost", "0h 01m 00s"])
-    with open(records.runs_file, newline="") as f:
-        rows = list(csv.reader(f))
-    assert rows[0][0] == "run" and len(rows) == 3
-    assert rows[1] == ["run-1", "22/12/2026", "Talvori", "Sorvane", "0.1", "100.0", "10.0",
-                       "110.2", "Won", "0h 10m 00s"]
-    assert rows[2][8] == "Lost"
-    assert session.saved_record[7] == "Lost"
-
-
-def test_send_email_writes_the_message_to_the_outbox(make_session, records):
-    make_session(records=records)
+    C.save_data(RECORD)
     C.send_email("Talvori", "Talvori Simulator", "me@example.com", "Won", "EUR", 0.1, 100.0,
                  110.2, 10.0, "0h 10m 00s", "Sorvane", from_addr="sorvane@localhost")
-    path = records.written["email"]
-    assert path.parent == records.outbox_dir
-    msg = email.message_from_bytes(path.read_bytes())
+    capture = session.capture
+    assert (capture.spins, capture.balances) == ([0, 1, 2], [100.0, 99.5, 101.25])
+    assert capture.record == RECORD and session.saved_record == RECORD
+    assert capture.email["to_addr"] == "me@example.com"
+    assert capture.email["from_addr"] == "sorvane@localhost"
+
+
+def finished(seed=5, outcome="Won", final=110.2):
+    settings = RunSettings(0.1, 100, 10, 50, (37.0, 2.0))
+    mail = dict(zip(EMAIL_FIELDS, ["Talvori", "Talvori Simulator", "me@example.com", outcome,
+                                   "EUR", 0.1, 100.0, final, 10.0, "0h 10m 00s", "Sorvane",
+                                   "sorvane@localhost"]))
+    return RunResult(seed=seed, settings=settings, outcome=outcome,
+                     stop=Stop("goal", "reached"), engine_balance=final,
+                     table_cents=round(final * 100), spins=2, bets=2, largest_stake_cents=700,
+                     table_seconds=70.0, wall_seconds=0.01, points=4, mismatches=[],
+                     refused=[], curve_spins=[0, 1, 2], curve_balances=[100.0, 99.5, final],
+                     record=RECORD[:6] + [final, outcome, RECORD[8]], email=mail)
+
+
+@pytest.mark.parametrize("level, kinds", [
+    ("all", {"record", "balances", "email"}),
+    ("summary", {"record"}),
+    ("none", set()),
+])
+def test_each_level_writes_its_records(tmp_path, level, kinds):
+    records = Records(tmp_path / "data", tmp_path / "outbox", level)
+    files = records.write_run(finished())
+    assert set(files) == kinds
+    assert records.written == (1 if kinds else 0)
+    assert (tmp_path / "outbox").exists() == (level == "all")
+    if level == "none":
+        assert not (tmp_path / "data").exists()
+
+
+def test_the_records_of_a_run(tmp_path):
+    records = Records(tmp_path / "data", tmp_path / "outbox")
+    files = records.write_run(finished())
+    records.write_run(finished(seed=6, outcome="Lost", final=49.0))
+    records.write_run(finished())  # the same run again gets a name of its own
+    with open(files["balances"], newline="") as f:
+        assert list(csv.reader(f)) == [["spin", "balance"], ["0", "100.0"], ["1", "99.5"],
+                                       ["2", "110.2"]]
+    with open(records.runs_file, newline="") as f:
+        rows = list(csv.DictReader(f))
+    assert [r["run"] for r in rows] == ["seed-5", "seed-6", "seed-5-2"]
+    assert rows[0] == {"run": "seed-5", "date": "22/12/2026", "seed": "5", "casino": "Talvori",
+                       "table": "Talvori Simulator", "strategy": "Sorvane", "base_unit": "0.1",
+                       "initial_balance": "100.0", "goal": "10.0", "loss_limit": "50",
+                       "progression": "37,2", "spins": "2", "largest_stake": "7.00",
+                       "final_balance": "110.2", "outcome": "Won", "stop": "goal",
+                       "time": "0h 10m 00s"}
+    assert (rows[1]["seed"], rows[1]["outcome"]) == ("6", "Lost")
+    msg = email.message_from_bytes(files["email"].read_bytes())
     assert (msg["From"], msg["To"]) == ("sorvane@localhost", "me@example.com")
     assert "Won" in msg["Subject"]
     body = msg.get_payload()
     assert "Final balance: 110.2 EUR" in body and "Time: 0h 10m 00s" in body
+
+
+def test_a_runs_file_of_another_layout_is_not_appended_to(tmp_path):
+    (tmp_path / "data").mkdir()
+    (tmp_path / "data" / "runs.csv").write_text("run,date,casino\nx,y,z\n")
+    with pytest.raises(FolderError, match="another layout"):
+        Records(tmp_path / "data", tmp_path / "outbox")
 
 
 def test_a_folder_that_cannot_be_written_is_reported(tmp_path):
@@ -62,14 +100,6 @@ def test_a_folder_that_cannot_be_written_is_reported(tmp_path):
         Records(blocker / "data", tmp_path / "outbox")
     with pytest.raises(FolderError, match="cannot write to the outbox folder"):
         Records(tmp_path / "data", blocker / "outbox")
-
-
-def test_nothing_is_kept_without_records(make_session):
-    session = make_session(records=None)
-    C.save_balance([0])
-    C.save_balance([1])
-    C.save_data(list(range(9)))
-    assert session.saved_record == list(range(9))
 
 
 def test_the_live_page_is_written_at_keep_alive_at_most_once_a_second(make_session, tmp_path,

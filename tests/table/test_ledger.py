@@ -73,6 +73,23 @@ def test_double_doubles_every_bet_or_none():
     assert led.balance == 400
 
 
+@pytest.mark.parametrize("cents, accepted", [
+    (50, True),      # 1.00 after the double: equal to the limit passes
+    (60, False),     # 1.20 on a 1.00 straight-up limit
+    (51, False),
+])
+def test_a_double_past_a_spots_limit_is_refused_and_not_charged(cents, accepted):
+    led = ledger(balance=10_000, straight_max=100)
+    bets = {number_spot(7): cents, "even": 18 * cents}
+    bet(led, bets)
+    times = 2 if accepted else 1
+    assert led.double(0) is accepted
+    assert led.on_table == {spot: times * c for spot, c in bets.items()}
+    assert led.balance == 10_000 - times * sum(bets.values())
+    assert [(r.spot, r.reason) for r in led.refused] == (
+        [] if accepted else [("double", f"{number_spot(7)} over the table limit")])
+
+
 def test_largest_stake_is_the_most_settled_on_one_spin():
     led = ledger()
     bet(led, {"even": 300})

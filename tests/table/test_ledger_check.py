@@ -1,27 +1,24 @@
 """The engine's balance, as its live statistics draw it, against the table's
 own ledger of the chips it received and paid, after every settled spin of
-many seeded live runs.
-
-They must agree to the cent, with one exception that no table paying whole
-cents can avoid: on zero at a la partage table the engine books half of the
-even-money stake as a float and rounds the payout as a whole, so half a cent
-(an odd-cent even-money stake) goes up or down by floating-point noise. There
-the two may part by one cent per such spin, and nowhere else.
+many seeded live runs. They agree to the cent at every point, also on zero at
+a la partage table with an even-money stake of an odd number of cents, where
+both return the half to the even cent.
 """
 
 import pytest
 
 from sorvane_table.clock import VirtualClock
 from sorvane_table.money import is_cents, to_cents
-from sorvane_table.runner import RunParams, play_once
+from sorvane_table.one_run import play_once
+from sorvane_table.settings import RunSettings
 
 SEEDS = range(12)
 
 CASES = [
     # base unit, progression, table, balance, goal, loss limit, and whether
     # the runs meet a zero at a la partage table (Talvori Simulator, French
-    # Roulette) with an odd-cent even-money stake: 18 base units times the
-    # cumulative factor, rounded to cents
+    # Roulette) with an odd-cent even-money stake (18 base units times the
+    # cumulative factor, rounded to cents): the half-cent case
     (0.07, [1.5], "Talvori Simulator", 100, 10, 50, True),     # 1.89 at step 1
     (0.07, [1.5], "European Roulette", 100, 10, 50, False),    # no la partage
     (0.3, [1.5], "Talvori Simulator", 1000, 30, 1000, True),   # 12.15 at step 2
@@ -43,18 +40,17 @@ def check_run(result, session):
     ledger = session.table.ledger
     la_partage = session.table.spec.la_partage
     assert result.refused == [], "the table refused chips the engine paid for"
+    assert result.mismatches == []
     assert result.points == result.bets + 2  # graph start, one per bet, the end
-    drift, prev_settled = 0, 0
+    prev_settled = 0
     for point in session.points:
         assert is_cents(point.engine), f"engine balance {point.engine!r} is not whole cents"
         new = ledger.settled[prev_settled:point.settled]
         assert len(new) <= 1, "more than one spin settled between two bets"
-        now = to_cents(point.engine) - point.table_cents
-        allowed = half_cent_spins(new, la_partage)
-        assert abs(now - drift) <= allowed, (
+        assert to_cents(point.engine) == point.table_cents, (
             f"spin {point.spin}: engine {point.engine!r}, table {point.table_cents} cents, "
             f"after {new}")
-        drift, prev_settled = now, point.settled
+        prev_settled = point.settled
     assert prev_settled == len(ledger.settled) == result.spins
     return half_cent_spins(ledger.settled, la_partage)
 
@@ -63,25 +59,24 @@ def check_run(result, session):
 @pytest.mark.parametrize("base_unit, progression, table, balance, goal, loss, half_cents", CASES)
 def test_engine_balance_equals_the_table_ledger(table_host, base_unit, progression, table,
                                                 balance, goal, loss, half_cents, double_control):
-    params = RunParams(base_unit, balance, goal, loss, progression, table=table,
-                       double_control=double_control)
+    params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table,
+                         double_control=double_control)
     clock = VirtualClock(start=0.0)
     settled = half_cent_zeros = 0
     for seed in SEEDS:
-        result, session = play_once(table_host, params, clock, seed, f"seed-{seed}")
+        result, session = play_once(table_host, params, clock, seed)
         half_cent_zeros += check_run(result, session)
         settled += result.spins
     assert settled > len(SEEDS)  # the runs did play
-    # where such a zero can come, the seeded runs meet one: the allowance is
-    # exercised; elsewhere it is never granted
+    # where such a zero can come, the seeded runs meet one
     assert (half_cent_zeros > 0) == half_cents, half_cent_zeros
 
 
 def test_runs_without_half_cents_agree_exactly_also_with_the_double_control(table_host):
-    params = RunParams(0.1, 100, 10, 50, [2])  # every even-money stake is 1.8 times 2^k
+    params = RunSettings(0.1, 100, 10, 50, (2,))  # every even-money stake is 1.8 times 2^k
     doubles = 0
     for seed in SEEDS:
-        result, session = play_once(table_host, params, VirtualClock(0.0), seed, "x")
+        result, session = play_once(table_host, params, VirtualClock(0.0), seed)
         assert result.mismatches == [] and result.ledger_agrees
         doubles += session.table.doubles
     assert doubles > 0  # stakes of 0.4, 0.8, ... per number went on by doubling

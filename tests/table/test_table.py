@@ -51,6 +51,14 @@ def test_result_check_gives_the_numbers_of_the_seed_in_order(make_session):
     assert [settle_one_spin() for _ in range(30)] == [wheel.spin() for _ in range(30)]
 
 
+@pytest.mark.parametrize("seed", [0, 42])
+def test_the_wheel_has_the_37_pockets_of_its_seeded_generator(seed):
+    wheel, generator = Wheel(seed), random.Random(seed)
+    spins = [wheel.spin() for _ in range(1000)]
+    assert spins == [generator.randint(0, 36) for _ in range(1000)]
+    assert set(spins) == set(range(37))
+
+
 def test_the_numbers_do_not_depend_on_how_often_the_table_is_watched(make_session):
     seen = []
     for polls_per_spin in (1, 7):

@@ -1,6 +1,7 @@
 """Running the table tool as a user types it: a child interpreter in a folder
 of its own."""
 
+import json
 import os
 import signal
 import subprocess
@@ -21,13 +22,20 @@ def tool(*args, cwd, timeout=120):
                           env=tool_env(), capture_output=True, text=True, timeout=timeout)
 
 
+def tool_json(*args, cwd):
+    """The tool's --json document; the run must succeed."""
+    done = tool(*args, "--json", cwd=cwd)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
+
+
 def _interruptible():
     # A suite started in the background of a shell inherits an ignored SIGINT,
     # and so would the tool; a user's Ctrl-C reaches it with the default one.
     signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
-def tool_process(*args, cwd):
+def tool_process(*args, cwd, env=None):
     return subprocess.Popen([sys.executable, "-m", "sorvane_table", *args], cwd=cwd,
-                            env=tool_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, preexec_fn=_interruptible)
+                            env=env or tool_env(), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, preexec_fn=_interruptible)

@@ -9,29 +9,40 @@ import subprocess
 import sys
 from pathlib import Path
 
-from . import engine
+from .. import inputs
+from ..errors import ToolError
 
-HOST_UI = engine.ROOT / "tests" / "fixtures" / "host_ui"
+HELP = "install the strategy into a copy of the host page"
+DESCRIPTION = "Copy the stand-in host page into FOLDER and run the installer there."
+HOST_UI = Path(__file__).resolve().parent.parent / "host_ui"  # installed with the package
 PAGE_FILES = ("index.html", "scripts.js")
 
 
-class InstallError(Exception):
+class InstallError(ToolError):
     pass
 
 
-def command(args, say=print) -> int:
+def add_arguments(p) -> None:
+    p.add_argument("folder", type=inputs.folder, metavar="FOLDER",
+                   help="where to put the host page (relative to the current folder)")
+    p.add_argument("--force", action="store_true",
+                   help="overwrite a host page already in FOLDER")
+
+
+def main(args, say=print) -> int:
+    from ..locate import module_file
+
     target = Path(args.folder)
-    source = HOST_UI
-    if not (source / "index.html").is_file():
-        raise InstallError(f"the stand-in host page is missing: {source / 'index.html'}")
-    installer = engine.module_file("strategy_installer", "Plenvik")
+    if not (HOST_UI / "index.html").is_file():
+        raise InstallError(f"the stand-in host page is missing: {HOST_UI / 'index.html'}")
+    installer = module_file("strategy_installer", "Plenvik")
     existing = [name for name in PAGE_FILES if (target / name).exists()]
     if existing and not args.force:
         raise InstallError(f"{target} already holds {', '.join(existing)}; "
                            "choose another folder or give --force to start from a fresh copy")
     try:
         target.mkdir(parents=True, exist_ok=True)
-        shutil.copytree(source, target, dirs_exist_ok=True)
+        shutil.copytree(HOST_UI, target, dirs_exist_ok=True)
         copied = target / installer.name
         shutil.copy2(installer, copied)
     except OSError as exc:

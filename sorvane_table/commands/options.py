@@ -1,0 +1,37 @@
+"""Options that `play` and `odds` share: the amounts of a run, the table and
+the seed."""
+
+from __future__ import annotations
+
+from .. import casino, inputs
+
+
+def add_run_amounts(p) -> None:
+    p.add_argument("--base-unit", type=inputs.amount, default=0.1, metavar="AMOUNT",
+                   help="stake of one unit (default 0.1)")
+    p.add_argument("--balance", type=inputs.amount, default=100, metavar="AMOUNT",
+                   help="starting balance (default 100)")
+    p.add_argument("--goal", type=inputs.amount, default=10, metavar="AMOUNT",
+                   help="profit to stop at (default 10)")
+    p.add_argument("--loss-limit", type=inputs.amount, default=50, metavar="AMOUNT",
+                   help="largest loss accepted (default 50; not more than the balance)")
+    p.add_argument("--table", type=inputs.table, default=casino.DEFAULT_TABLE, metavar="NAME",
+                   help=f"simulated table, in any letter case: {', '.join(casino.TABLES)} "
+                        f"(default {casino.DEFAULT_TABLE})")
+    p.add_argument("--seed", type=inputs.seed, help="seed for reproducible spins")
+    p.add_argument("--json", action="store_true",
+                   help="print the results as one JSON document on stdout, nothing else")
+
+
+def check_run_amounts(args) -> None:
+    """What the options allow one by one but not together."""
+    if args.loss_limit > args.balance:
+        args.parser.error(f"the loss limit ({args.loss_limit}) cannot be larger than the "
+                          f"balance ({args.balance})")
+
+
+def printer(args):
+    """Where a command's lines for people go: stdout, or nowhere with --json."""
+    if args.json:
+        return lambda *a, **k: None
+    return print

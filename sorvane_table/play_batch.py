@@ -1,0 +1,114 @@
+"""Many live runs: each run plays from its own seed, and the records and the
+summary are made here, from the results, in the order of the seeds."""
+
+from __future__ import annotations
+
+import functools
+import sys
+import time
+
+from . import graph
+from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
+from .files import write_atomic
+from .money import from_cents
+from .one_run import play_run
+from .progress import Progress
+from .report import emit_json, files_lines, ledger_lines, records_note, wall_time
+from .seeds import run_seeds
+from .summary import Money, as_json, outcome_counts, spread, stop_counts, wilson
+
+
+def play_results(settings, seeds, mapper=map):
+    """The results of one run per seed, in the order of the seeds; `mapper`
+    is the built-in map or any map of the same shape."""
+    return mapper(functools.partial(play_run, settings), seeds)
+
+
+def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
+    say = (lambda *a, **k: None) if args.json else print
+    runs = args.runs
+    say(f"{runs} runs of Sorvane on {settings.table} ({settings.casino}), "
+        f"session seed {session_seed}")
+    say(f"  {settings.describe()}")
+    results, interrupted = [], False
+    progress = Progress(runs)
+    started = time.perf_counter()
+    try:
+        for index, result in enumerate(play_results(settings, run_seeds(session_seed, runs),
+                                                    mapper), 1):
+            if not result.finished:  # Ctrl-C reached the run in progress
+                interrupted = True
+                break
+            records.write_run(result)
+            results.append(result)
+            progress.update(index, result.outcome)
+    except KeyboardInterrupt:
+        interrupted = True
+    progress.close()
+    wall = time.perf_counter() - started
+    if interrupted:
+        say(f"Interrupted: {len(results)} of {runs} runs finished, the run in progress was "
+            f"stopped{records_note(records)}.")
+    lines = batch_lines(results, settings) + [f"Time:          {wall_time(wall, len(results) or 1)}"]
+    lines += ledger_lines(results)
+    for line in lines:
+        say(line)
+    picture = out / "runs.html"
+    write_atomic(picture, summary_page(results, settings, lines))
+    say(f"Picture:       {picture}")
+    for line in files_lines(records, {}, many=True):
+        say(line)
+    if args.json:
+        doc = as_json(results, settings)
+        doc.update(session_seed=session_seed, interrupted=interrupted,
+                   files={"picture": str(picture),
+                          "runs": None if records.level == "none" else str(records.runs_file)})
+        emit_json(doc)
+    if interrupted:
+        print(f"sorvane-table: interrupted{records_note(records)}", file=sys.stderr)
+        return INTERRUPTED
+    return OK if all(r.ledger_agrees for r in results) else LEDGER_MISMATCH
+
+
+def _pct(x: float) -> str:
+    return f"{100 * x:.1f}%"
+
+
+def batch_lines(results, settings) -> list[str]:
+    n = len(results)
+    cur = settings.currency
+    counts, stops = outcome_counts(results), stop_counts(results)
+    share = (lambda v: f"{v} ({_pct(v / n)})") if n else str
+    won = counts["Won"]
+    low, high = wilson(won, n)
+    money = Money.of(results)
+    lines = [
+        "Outcomes:      " + ", ".join(f"{k} {share(v)}" for k, v in counts.items()),
+        "Stopped by:    " + ", ".join(f"{k} {share(v)}" for k, v in stops.items() if v),
+        f"Win rate:      {_pct(won / n) if n else 'none'} "
+        f"(95% interval {_pct(low)} to {_pct(high)}, Wilson)",
+        f"Profit/run:    mean {money.mean:+.2f} {cur} (95% interval {money.low:+.2f} to "
+        f"{money.high:+.2f}), standard deviation {money.sd:.2f}",
+        f"Below start:   {money.below_start} of {n} runs"
+        + (f" ({_pct(money.below_start / n)})" if n else ""),
+    ]
+    if n:
+        lines += [f"Worst run:     {from_cents(money.worst.profit_cents):+.2f} {cur} "
+                  f"(seed {money.worst.seed}, {money.worst.stop.kind})",
+                  f"Best run:      {from_cents(money.best.profit_cents):+.2f} {cur} "
+                  f"(seed {money.best.seed}, {money.best.stop.kind})"]
+    return lines + [
+        f"Final balance: {spread(from_cents(r.table_cents) for r in results)}",
+        f"Largest stake: {spread(from_cents(r.largest_stake_cents) for r in results)}",
+        f"Spins per run: {spread(r.spins for r in results)}",
+    ]
+
+
+def summary_page(results, settings, lines) -> str:
+    svg = graph.summary_chart(
+        f"Sorvane on {settings.table}: {len(results)} runs",
+        dict(outcome_counts(results)), dict(stop_counts(results)),
+        [from_cents(r.table_cents) for r in results],
+        [from_cents(r.largest_stake_cents) for r in results],
+        [r.spins for r in results], settings.marks(), settings.describe(), settings.currency)
+    return graph.html_page("Sorvane runs", svg, None, lines)

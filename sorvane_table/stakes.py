@@ -1,0 +1,77 @@
+"""The engine's stake plan and its limits, computed the way the engine does
+(Python floats, `round(x, 2)` at each step), so that the tool can tell before
+a run what it will stake and, after it, why it stopped."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+
+from . import casino as casino_mod
+from .table import LIMIT_KINDS
+
+NUMBERS = 17  # the rule backs seventeen numbers straight up
+EVEN_UNITS = 18.0  # and one even-money chance with eighteen base units
+
+
+def cumulative_factor(progression, step: int) -> float:
+    """The stake factor after `step` losses: the factors multiplied in order,
+    the last one repeated past the end."""
+    factor = 1.0
+    for i in range(step):
+        factor *= progression[min(i, len(progression) - 1)]
+    return factor
+
+
+@dataclass(frozen=True)
+class Stake:
+    per_number: float
+    even: float
+    total: float
+
+    @property
+    def nothing(self) -> bool:
+        return self.total <= 0
+
+
+def stake_at(base_unit, progression, step: int) -> Stake:
+    factor = cumulative_factor(progression, step)
+    per_number = round(base_unit * factor, 2)
+    even = round((base_unit * EVEN_UNITS) * factor, 2)
+    total = round(round(per_number * NUMBERS, 2) + even, 2)
+    return Stake(per_number, even, total)
+
+
+@dataclass(frozen=True)
+class Bounds:
+    """The balances and limits a run plays within, rounded as the engine does."""
+    start: float
+    target: float
+    floor: float
+    straight_max: object
+    even_max: object
+
+    @classmethod
+    def of(cls, settings) -> "Bounds":
+        start = round(settings.balance, 2)
+        limits = dict(zip(LIMIT_KINDS, casino_mod.TABLES[settings.table].max_bets))
+        return cls(start, start + round(settings.goal, 2), start - round(settings.loss_limit, 2),
+                   limits["straight_up"], limits["even_chance"])
+
+
+def stop_before(balance, stake: Stake, bounds: Bounds):
+    """The engine's stops before a bet, in its order: (kind, detail) for the
+    first that holds at `balance` with `stake`, or None when it bets."""
+    if balance - stake.total < bounds.floor:
+        return ("loss floor", f"the next stake {stake.total:.2f} would take the balance "
+                              f"{balance:.2f} below the loss floor {bounds.floor:.2f}")
+    if balance >= bounds.target:
+        return ("goal", f"balance {balance:.2f} reached the goal {bounds.target:.2f}")
+    if round(float(stake.per_number), 2) > bounds.straight_max:
+        return ("table maximum", f"the straight-up stake {stake.per_number:.2f} is over the "
+                                 f"table's maximum {bounds.straight_max}")
+    if round(float(stake.even), 2) > bounds.even_max:
+        return ("table maximum", f"the even-money stake {stake.even:.2f} is over the "
+                                 f"table's maximum {bounds.even_max}")
+    if stake.nothing:
+        return ("nothing to stake", "the stake has rounded to nothing")
+    return None

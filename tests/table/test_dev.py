@@ -1,0 +1,57 @@
+"""The `dev` script as a person types it: its usage, an unknown command, an
+interpreter that is too old, and paths taken from the caller's folder."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+from table_fixtures import ROOT
+
+DEV = str(ROOT / "dev")
+
+
+def dev(*args, cwd, python=sys.executable, timeout=300):
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+    env.pop("SORVANE_BUILD_DIR", None)  # dev finds its own build
+    env["PYTHON"] = python
+    return subprocess.run([DEV, *args], cwd=cwd, env=env, capture_output=True, text=True,
+                          timeout=timeout)
+
+
+@pytest.mark.parametrize("args", [[], ["--help"], ["help"], ["-h"]])
+def test_usage_goes_to_stdout(tmp_path, args):
+    done = dev(*args, cwd=tmp_path)
+    assert done.returncode == 0 and done.stderr == ""
+    assert "./dev play [ARGS]" in done.stdout and "./dev test [PYTEST]" in done.stdout
+
+
+def test_an_unknown_command_is_named(tmp_path):
+    done = dev("frobnicate", cwd=tmp_path)
+    assert done.returncode == 2
+    assert done.stderr.startswith("dev: unknown command 'frobnicate'\n")
+    assert done.stdout == ""
+
+
+def test_an_interpreter_older_than_3_12_is_refused_before_anything_is_installed(tmp_path):
+    old = shutil.which("python3.11") or "/usr/bin/python3.11"
+    if not os.path.exists(old):
+        pytest.skip("no Python 3.11 on this machine")
+    before = set(ROOT.iterdir())
+    done = dev("play", cwd=tmp_path, python=old)
+    assert done.returncode == 1
+    assert done.stderr.count("\n") == 1 and "3.12 or later is needed" in done.stderr
+    assert set(ROOT.iterdir()) == before  # no environment made for it
+
+
+def test_play_and_install_ui_take_paths_from_the_callers_folder(tmp_path):
+    done = dev("play", "--seed", "1", "--out", "myout", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "myout" / "live-stats.html").is_file()
+    assert "Picture:       myout/live-stats.html" in done.stdout
+    done = dev("table", "install-ui", "ui", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert 'value="Sorvane"' in (tmp_path / "ui" / "index.html").read_text()
+    assert not (ROOT / "myout").exists() and not (ROOT / "ui").exists()
