@@ -35,8 +35,8 @@ PyObject* boundary(F&& f) noexcept {
 // Runs `f`; a Python exception that leaves it gains the entry `qualname` at
 // the caller's file and line.
 template <class F>
-auto traced(const char* qualname, F&& f,
-            const SourceLocation where = SourceLocation::current()) -> decltype(f()) {
+auto traced(const char* qualname, F&& f, const SourceLocation where = SourceLocation::current())
+    -> decltype(f()) {
     try {
         return f();
     } catch (const PyError&) {

@@ -33,8 +33,8 @@ template <class... Args>
 Ref call_method(PyObject* obj, const char* method, const Args&... args) {
     const Ref method_name = name(method);
     std::array<PyObject*, sizeof...(Args) + 1> argv{obj, raw(args)...};
-    return check(PyObject_VectorcallMethod(method_name.get(), argv.data(),
-                                           sizeof...(Args) + 1, nullptr));
+    return check(
+        PyObject_VectorcallMethod(method_name.get(), argv.data(), sizeof...(Args) + 1, nullptr));
 }
 
 }  // namespace capi

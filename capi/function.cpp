@@ -31,7 +31,8 @@ std::string plural(std::size_t n, const char* word) {
 // Index of the parameter named `key`, or -1.
 Py_ssize_t find_param(std::span<const char* const> params, PyObject* key) {
     for (std::size_t i = 0; i < params.size(); ++i)
-        if (PyUnicode_CompareWithASCIIString(key, params[i]) == 0) return static_cast<Py_ssize_t>(i);
+        if (PyUnicode_CompareWithASCIIString(key, params[i]) == 0)
+            return static_cast<Py_ssize_t>(i);
     return -1;
 }
 
@@ -43,7 +44,8 @@ void bind_keywords(const char* name, std::span<const char* const> params, PyObje
         if (!PyUnicode_Check(key)) type_error(std::string(name) + "() keywords must be strings");
         const Py_ssize_t i = find_param(params, key);
         if (i < 0) {
-            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", name, key);
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", name,
+                         key);
             throw PyError{};
         }
         if (out[i] != nullptr)

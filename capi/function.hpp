@@ -95,8 +95,10 @@ PyObject* fastcall(PyObject* module, PyObject* const* args, Py_ssize_t nargsf,
                    PyObject* kwnames) noexcept {
     using Arguments = typename detail::arguments_of<decltype(impl)>::type;
     return boundary([&] {
-        const Arguments arguments = detail::as_arguments<Arguments>(bind(sig, args, nargsf, kwnames));
-        return traced(sig.qualname, [&] { return impl(module, arguments); }, sig.where);
+        const Arguments arguments =
+            detail::as_arguments<Arguments>(bind(sig, args, nargsf, kwnames));
+        return traced(
+            sig.qualname, [&] { return impl(module, arguments); }, sig.where);
     });
 }
 

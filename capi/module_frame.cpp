@@ -14,8 +14,9 @@ namespace {
 // The names that this layer itself looks up: the spec's attributes and the
 // module attributes they are copied to, and the built-ins it calls.
 constexpr const char* frame_names[] = {
-    "name",     "loader",  "origin",     "parent",      "submodule_search_locations",
-    "__loader__", "__file__", "__package__", "__path__", "builtins", "print", "round",
+    "name",       "loader",   "origin",      "parent",   "submodule_search_locations",
+    "__loader__", "__file__", "__package__", "__path__", "builtins",
+    "print",      "round",
 };
 
 std::int64_t current_interpreter() { return PyInterpreterState_GetID(PyInterpreterState_Get()); }

@@ -26,10 +26,10 @@ struct ModuleState {
 // created in and, once its execution succeeded, the module object itself.
 struct ModuleFrame {
     const char* name;
-    void (*body)(PyObject* module);     // binds the namespace; throws PyError
+    void (*body)(PyObject* module);      // binds the namespace; throws PyError
     std::span<const char* const> names;  // the module's own, interned at exec
     std::int64_t interpreter = -1;
-    PyObject* module = nullptr;  // strong, kept for the life of the process
+    PyObject* module = nullptr;    // strong, kept for the life of the process
     ModuleState* state = nullptr;  // the state in use
 };
 
@@ -67,9 +67,7 @@ PyModuleDef* module_definition() {
     static const Create create = [](PyObject* spec, PyModuleDef*) {
         return frame_create(frame, spec);
     };
-    static const Exec exec = [](PyObject* module) {
-        return frame_exec(frame, module, make, drop);
-    };
+    static const Exec exec = [](PyObject* module) { return frame_exec(frame, module, make, drop); };
     static PyModuleDef_Slot slots[] = {
         {Py_mod_create, reinterpret_cast<void*>(create)},
         {Py_mod_exec, reinterpret_cast<void*>(exec)},
@@ -95,7 +93,8 @@ PyModuleDef* module_definition() {
             },
         .m_free =
             [](void* module) {
-                auto* state = static_cast<ModuleState*>(PyModule_GetState(static_cast<PyObject*>(module)));
+                auto* state =
+                    static_cast<ModuleState*>(PyModule_GetState(static_cast<PyObject*>(module)));
                 frame_free(frame, state, drop);
             },
     };

@@ -53,8 +53,8 @@ void setattr(PyObject* o, const char* attribute, PyObject* value) {
 }
 
 Ref import_module(const char* module_name) {
-    return check(PyImport_ImportModuleLevelObject(name(module_name).get(), nullptr, nullptr,
-                                                  nullptr, 0));
+    return check(
+        PyImport_ImportModuleLevelObject(name(module_name).get(), nullptr, nullptr, nullptr, 0));
 }
 
 Ref global(PyObject* module, const char* global_name) {

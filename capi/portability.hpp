@@ -65,12 +65,15 @@ inline bool checked_mul(std::int64_t a, std::int64_t b, std::int64_t& out) noexc
     // The product of the magnitudes, in unsigned arithmetic where it cannot
     // overflow undetected, then the sign.
     const bool negative = (a < 0) != (b < 0);
-    const std::uint64_t ua = a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
-    const std::uint64_t ub = b < 0 ? 0 - static_cast<std::uint64_t>(b) : static_cast<std::uint64_t>(b);
+    const std::uint64_t ua =
+        a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
+    const std::uint64_t ub =
+        b < 0 ? 0 - static_cast<std::uint64_t>(b) : static_cast<std::uint64_t>(b);
     const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     if (ua != 0 && ub > limit / ua) return false;
     const std::uint64_t magnitude = ua * ub;
-    out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    out =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
 #endif
 }

@@ -86,11 +86,10 @@ capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& 
     });
 }
 
-const capi::Signature<1> process_sorvane_data_signature{
-    .qualname = "Sorvane.process_sorvane_data",
-    .params = {"data"},
-    .keywords = false,
-    .doc = process_sorvane_data_doc};
+const capi::Signature<1> process_sorvane_data_signature{.qualname = "Sorvane.process_sorvane_data",
+                                                        .params = {"data"},
+                                                        .keywords = false,
+                                                        .doc = process_sorvane_data_doc};
 
 capi::Ref process_sorvane_data(PyObject*, const std::array<PyObject*, 1>& args) {
     PyObject* data = args[0];

@@ -11,8 +11,8 @@ struct FactorArgs {
     PyObject* step_idx;
 };
 
-const capi::Signature<2> cumulative_factor_signature{
-    .qualname = "sorvane_units.cumulative_factor", .params = {"prog_list", "step_idx"}};
+const capi::Signature<2> cumulative_factor_signature{.qualname = "sorvane_units.cumulative_factor",
+                                                     .params = {"prog_list", "step_idx"}};
 
 // cumulative_factor(prog_list, step_idx) as a run with that progression
 // would compute it; prog_list must be a non-empty list of floats.

@@ -55,8 +55,8 @@ void insert_at_anchor(const Placement& how, PyObject* lines, Py_ssize_t i, PyObj
 // Python's `+`, so a non-string anchor fails as it would there.
 void report_not_found(PyObject* target) {
     capi::Ref head = capi::check(PyNumber_Add(capi::str("Target line '").get(), target));
-    capi::Ref message =
-        capi::check(PyNumber_Add(head.get(), capi::str("' not found in file. Code not added.").get()));
+    capi::Ref message = capi::check(
+        PyNumber_Add(head.get(), capi::str("' not found in file. Code not added.").get()));
     capi::print(message.get());
 }
 

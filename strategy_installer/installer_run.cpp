@@ -94,7 +94,8 @@ void run_installer(PyObject* module) {
     capi::setattr(module, "base_path", host_folder(module, own_folder).get());
     capi::Ref base = capi::global(module, "base_path");
     for (const HostFile& host_file : host_files) {
-        capi::Ref joined = capi::call_method(os_path.get(), "join", base, capi::str(host_file.name));
+        capi::Ref joined =
+            capi::call_method(os_path.get(), "join", base, capi::str(host_file.name));
         capi::setattr(module, host_file.attribute, joined.get());
     }
     for (const Insertion& step : insertions) insert(module, step);

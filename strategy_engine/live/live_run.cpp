@@ -26,8 +26,8 @@ bool table_says(const RunContext& ctx, const char* question) {
 
 capi::Ref max_index() {
     return capi::check(Py_BuildValue("{si,si,si,si,si,si,si}", "straight_up", 0, "split", 1,
-                                      "street", 2, "corner", 3, "double_street", 4,
-                                      "dozen_or_column", 5, "even_chance", 6));
+                                     "street", 2, "corner", 3, "double_street", 4,
+                                     "dozen_or_column", 5, "even_chance", 6));
 }
 
 // The progression saved in the host's form under APPDATA; empties the file
@@ -36,11 +36,13 @@ capi::Ref progression_from_file(PyObject* module, const RunContext& ctx) {
     capi::Ref os = capi::global(module, "os");
     capi::Ref os_path = capi::getattr(os.get(), "path");
     capi::Ref appdata = capi::call_method(os.get(), "getenv", capi::str("APPDATA"));
-    capi::Ref folder = capi::call_method(os_path.get(), "join", appdata, capi::str("Talvori_Roulette"));
+    capi::Ref folder =
+        capi::call_method(os_path.get(), "join", appdata, capi::str("Talvori_Roulette"));
     capi::Ref makedirs = capi::getattr(os.get(), "makedirs");
     capi::Ref exist_ok = capi::check(Py_BuildValue("(s)", "exist_ok"));
     capi::call_with_keywords(makedirs.get(), exist_ok.get(), folder, capi::boolean(true));
-    capi::Ref file_path = capi::call_method(os_path.get(), "join", folder, capi::str("form_data.txt"));
+    capi::Ref file_path =
+        capi::call_method(os_path.get(), "join", folder, capi::str("form_data.txt"));
     auto read = [&] {
         capi::Ref reader = capi::global(module, "read_data_from_file");
         return capi::call(reader.get(), file_path);
@@ -176,8 +178,7 @@ bool stops_before_betting(const Run& run, const StakePlan& plan) {
     // Nothing staked now and at no later step: the balance can never move again.
     capi::Ref zero = capi::integer(0);
     return !capi::py::test(plan.total_bet.get(), zero.get(), Py_GT) &&
-           !stakes_later(ctx, run.base_unit.get(), run.progression.step_idx,
-                         plan.number_count);
+           !stakes_later(ctx, run.base_unit.get(), run.progression.step_idx, plan.number_count);
 }
 
 void place_bet(Run& run, const StakePlan& plan, const BetDecision& bet) {

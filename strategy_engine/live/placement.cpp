@@ -51,7 +51,8 @@ capi::Ref best_combination(const RunContext& ctx, PyObject* amount) {
                 ctx.version);
 }
 
-void place_with_base_units(const RunContext& ctx, PyObject* total, PyObject* count, PyObject* numbers) {
+void place_with_base_units(const RunContext& ctx, PyObject* total, PyObject* count,
+                           PyObject* numbers) {
     capi::Ref per_nb = capi::py::round2(capi::py::div(total, count).get());
     capi::Ref unit_counts = best_combination(ctx, per_nb.get());
     for_each_base_unit(ctx, unit_counts.get(),

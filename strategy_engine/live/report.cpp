@@ -41,10 +41,9 @@ void send_email(const Run& run, PyObject* outcome, PyObject* time_taken) {
     capi::Ref corvello = capi::global(ctx.module, "Corvello");
     capi::Ref send = capi::getattr(corvello.get(), "send_email");
     capi::Ref kwnames = capi::check(Py_BuildValue("(s)", "from_addr"));
-    capi::call_with_keywords(send.get(), kwnames.get(), ctx.casino, ctx.table, run.to_addr,
-                             outcome, ctx.currency, run.base_unit, ctx.initial_balance,
-                             ctx.balance, run.goal, time_taken, capi::str("Sorvane"),
-                             capi::str(from_addr));
+    capi::call_with_keywords(send.get(), kwnames.get(), ctx.casino, ctx.table, run.to_addr, outcome,
+                             ctx.currency, run.base_unit, ctx.initial_balance, ctx.balance,
+                             run.goal, time_taken, capi::str("Sorvane"), capi::str(from_addr));
 }
 
 }  // namespace
@@ -59,9 +58,9 @@ void report_end_of_run(Run& run) {
     host(ctx, "save_balance", run.balances);
     capi::Ref strategy = capi::str("Sorvane");
     capi::Ref record = capi::new_list();
-    for (PyObject* item : {date.get(), ctx.casino.get(), strategy.get(),
-                           run.base_unit.get(), ctx.initial_balance.get(), run.goal.get(),
-                           ctx.balance.get(), outcome.get(), time_taken.get()})
+    for (PyObject* item : {date.get(), ctx.casino.get(), strategy.get(), run.base_unit.get(),
+                           ctx.initial_balance.get(), run.goal.get(), ctx.balance.get(),
+                           outcome.get(), time_taken.get()})
         capi::append(record.get(), item);
     host(ctx, "save_data", record);
     send_email(run, outcome.get(), time_taken.get());

@@ -69,8 +69,10 @@ StakePlan stake_plan_at(PyObject* base_unit, capi::Ref factor, Py_ssize_t number
     plan.ec_stake = capi::py::round2(capi::py::mul(ec_units.get(), plan.factor.get()).get());
     plan.number_count = number_count;
     capi::Ref count = capi::integer(number_count);
-    plan.total_num = capi::py::round2(capi::py::mul(plan.per_number_stake.get(), count.get()).get());
-    plan.total_bet = capi::py::round2(capi::py::add(plan.total_num.get(), plan.ec_stake.get()).get());
+    plan.total_num =
+        capi::py::round2(capi::py::mul(plan.per_number_stake.get(), count.get()).get());
+    plan.total_bet =
+        capi::py::round2(capi::py::add(plan.total_num.get(), plan.ec_stake.get()).get());
     return plan;
 }
 
@@ -112,7 +114,8 @@ bool settle(RunContext& ctx, const StakePlan& plan, PyObject* r, const BetDecisi
         capi::Ref even_money = capi::py::mul(capi::floating(2.0).get(), plan.ec_stake.get());
         payout = capi::py::add(payout.get(), even_money.get());
         win = true;
-    } else if (capi::py::test(r, zero.get(), Py_EQ) && capi::py::test(plan.ec_stake.get(), zero.get(), Py_GT) &&
+    } else if (capi::py::test(r, zero.get(), Py_EQ) &&
+               capi::py::test(plan.ec_stake.get(), zero.get(), Py_GT) &&
                is_la_partage_table(ctx, ctx.table.get())) {
         capi::Ref half = half_back(plan.ec_stake.get());
         payout = capi::py::add(payout.get(), half.get());

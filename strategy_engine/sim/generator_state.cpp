@@ -26,7 +26,8 @@ bool has_qualname(PyObject* function, const char* qualname) {
         PyErr_Clear();
         return false;
     }
-    const bool same = PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, qualname) == 0;
+    const bool same =
+        PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, qualname) == 0;
     Py_DECREF(name);
     return same;
 }
@@ -74,7 +75,8 @@ bool instance_is_plain(PyObject* generator) {
         return false;
     }
     const bool plain = PyDict_CheckExact(dict) && peek_item(dict, "randrange") == nullptr &&
-                       peek_item(dict, "_randbelow") == nullptr && peek_item(dict, "getrandbits") == nullptr;
+                       peek_item(dict, "_randbelow") == nullptr &&
+                       peek_item(dict, "getrandbits") == nullptr;
     Py_DECREF(dict);
     return plain;
 }
@@ -103,7 +105,8 @@ capi::Ref standard_generator(PyObject* rnd) {
     PyObject* random_dict = PyModule_GetDict(random_module.get());
     PyObject* cls = peek_item(random_dict, "Random");
     capi::Ref generator = capi::Ref::borrow(PyMethod_GET_SELF(method));
-    if (cls == nullptr || !PyType_Check(cls) || !Py_IS_TYPE(generator.get(), reinterpret_cast<PyTypeObject*>(cls)))
+    if (cls == nullptr || !PyType_Check(cls) ||
+        !Py_IS_TYPE(generator.get(), reinterpret_cast<PyTypeObject*>(cls)))
         return {};
     const bool standard =
         is_standard_function(PyMethod_GET_FUNCTION(method), random_dict, "Random.randint") &&
@@ -140,9 +143,9 @@ void load_state(PyObject* generator, MtState& mt) {
 void store_state(PyObject* generator, const MtState& mt) {
     capi::Ref state = capi::check(PyTuple_New(MtState::word_count + 1));
     for (Py_ssize_t k = 0; k < MtState::word_count; ++k)
-        PyTuple_SET_ITEM(state.get(), k,
-                         capi::check(PyLong_FromUnsignedLong(mt.words[static_cast<std::size_t>(k)]))
-                             .release());
+        PyTuple_SET_ITEM(
+            state.get(), k,
+            capi::check(PyLong_FromUnsignedLong(mt.words[static_cast<std::size_t>(k)])).release());
     PyTuple_SET_ITEM(state.get(), MtState::word_count, capi::integer(mt.index).release());
     capi::call(c_method("setstate").get(), generator, state);
 }

@@ -15,7 +15,7 @@ namespace sorvane {
 
 struct LockOffers {
     double last = -std::numeric_limits<double>::infinity();  // time.monotonic()
-    double gap = 0.0;                                         // seconds
+    double gap = 0.0;                                        // seconds
 };
 
 }  // namespace sorvane

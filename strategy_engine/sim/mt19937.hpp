@@ -20,7 +20,8 @@ struct MtState {
     void twist() noexcept {
         constexpr int twist_offset = 397;
         std::size_t k = 0;
-        for (; k < word_count - twist_offset; ++k) words[k] = mix(words[k], words[k + 1], words[k + twist_offset]);
+        for (; k < word_count - twist_offset; ++k)
+            words[k] = mix(words[k], words[k + 1], words[k + twist_offset]);
         for (; k < word_count - 1; ++k)
             words[k] = mix(words[k], words[k + 1], words[k + twist_offset - word_count]);
         words[word_count - 1] = mix(words[word_count - 1], words[0], words[twist_offset - 1]);
@@ -91,8 +92,8 @@ private:
     void sift(int from) noexcept {
         std::array<std::uint8_t, MtState::word_count> tops;
         for (int k = from; k < MtState::word_count; ++k)
-            tops[static_cast<std::size_t>(k)] =
-                static_cast<std::uint8_t>(MtState::temper(mt_.words[static_cast<std::size_t>(k)]) >> 26);
+            tops[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(
+                MtState::temper(mt_.words[static_cast<std::size_t>(k)]) >> 26);
         int n = 0;
         for (int k = from; k < MtState::word_count; ++k) {
             const std::uint8_t top = tops[static_cast<std::size_t>(k)];
@@ -108,7 +109,7 @@ private:
 
     MtState mt_;
     int base_ = MtState::word_count;  // where the sifted block starts
-    bool scanned_ = false;        // the words from base_ on have been sifted
+    bool scanned_ = false;            // the words from base_ on have been sifted
     int count_ = 0, cursor_ = 0;
     std::array<std::uint8_t, MtState::word_count> pockets_{};
     std::array<std::int16_t, MtState::word_count> ends_{};

@@ -31,11 +31,11 @@ std::optional<Pass> pass_values(Num base_unit, Num low, Num stake_unit, std::int
     const Num f = Num::integer(fib);
     Num scaled, floor, part, stake, fib36, raw;
     const bool ok = apply(Op::mul, stake_unit, f, scaled) &&          // (13 * base_unit) * fib
-                    apply(Op::add, low, scaled, floor) &&              // (ib - max_loss) + ...
-                    apply(Op::mul, f, base_unit, part) &&              // fib * base_unit
-                    apply(Op::mul, part, Num::integer(13), stake) &&   // ... * 13
-                    apply(Op::mul, Num::integer(36), f, fib36) &&      // 36 * fib
-                    apply(Op::mul, fib36, base_unit, raw);             // ... * base_unit
+                    apply(Op::add, low, scaled, floor) &&             // (ib - max_loss) + ...
+                    apply(Op::mul, f, base_unit, part) &&             // fib * base_unit
+                    apply(Op::mul, part, Num::integer(13), stake) &&  // ... * 13
+                    apply(Op::mul, Num::integer(36), f, fib36) &&     // 36 * fib
+                    apply(Op::mul, fib36, base_unit, raw);            // ... * base_unit
     if (!ok) return std::nullopt;
     return Pass{floor, stake, round2(raw)};
 }
@@ -74,7 +74,8 @@ std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
     const auto goal = exact_number(args.goal), max_loss = exact_number(args.max_loss);
     if (!base_unit || !initial || !goal || !max_loss) return std::nullopt;
     Num low, stake_unit, target;
-    if (!apply(Op::sub, *initial, *max_loss, low) || !apply(Op::mul, Num::integer(13), *base_unit, stake_unit) ||
+    if (!apply(Op::sub, *initial, *max_loss, low) ||
+        !apply(Op::mul, Num::integer(13), *base_unit, stake_unit) ||
         !apply(Op::add, *initial, *goal, target))
         return std::nullopt;
 
@@ -84,7 +85,8 @@ std::optional<NativePlan> NativePlan::make(const SimArgs& args) {
     // An int balance meets a float stake at the first spin; until then it
     // compares exactly as its double does when that double is exact.
     constexpr std::int64_t exact_in_double = std::int64_t{1} << 53;
-    if (!plan.int_mode_ && initial->is_int && (initial->i > exact_in_double || initial->i < -exact_in_double))
+    if (!plan.int_mode_ && initial->is_int &&
+        (initial->i > exact_in_double || initial->i < -exact_in_double))
         return std::nullopt;
     plan.balance0_ = plan.int_mode_ ? *initial : Num::floating(initial->as_double());
 

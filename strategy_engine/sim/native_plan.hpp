@@ -52,13 +52,13 @@ private:
         // A pass at multiplier k needs balance >= floor[k]; one more floor,
         // past the last multiplier, that no balance meets.
         std::vector<B> floor;
-        std::vector<B> stake;   // the spin's whole stake at multiplier k
+        std::vector<B> stake;  // the spin's whole stake at multiplier k
         // What a spin at multiplier k adds after the stake: [2k] on a loss
         // (0, or -0.0, which leaves every double as it is), [2k + 1] the
         // payout, round(36 * multiplier * base_unit, 2).
         std::vector<B> addend;
-        B target{};             // ... and balance < target
-        B yes_from{};           // the run is a "yes" with balance >= yes_from
+        B target{};    // ... and balance < target
+        B yes_from{};  // the run is a "yes" with balance >= yes_from
     };
 
     template <class B>

@@ -37,7 +37,8 @@ struct Constants {
 
 // balance >= initial_balance - max_loss + 13 * base_unit * fib: the spin's
 // whole stake can be paid without going below the loss limit.
-bool within_loss_limit(const SimArgs& args, const Constants& constants, PyObject* balance, PyObject* fib) {
+bool within_loss_limit(const SimArgs& args, const Constants& constants, PyObject* balance,
+                       PyObject* fib) {
     capi::Ref low = capi::py::sub(args.initial_balance, args.max_loss);
     capi::Ref unit = capi::py::mul(constants.thirteen.get(), args.base_unit);
     capi::Ref scaled = capi::py::mul(unit.get(), fib);
@@ -47,7 +48,8 @@ bool within_loss_limit(const SimArgs& args, const Constants& constants, PyObject
 
 // The loop test at the top of a pass: within the loss limit at
 // fibonacci[index], and balance < initial_balance + goal.
-bool keeps_playing(const SimArgs& args, const Constants& constants, PyObject* balance, PyObject* fib) {
+bool keeps_playing(const SimArgs& args, const Constants& constants, PyObject* balance,
+                   PyObject* fib) {
     if (!within_loss_limit(args, constants, balance, fib)) return false;
     capi::Ref target = capi::py::add(args.initial_balance, args.goal);
     return capi::py::test(balance, target.get(), Py_LT);
@@ -67,7 +69,8 @@ capi::Ref payout(const SimArgs& args, const Constants& constants, PyObject* fib)
 }
 
 bool is_win(const Constants& constants, PyObject* result) {
-    return capi::py::test(constants.one.get(), result, Py_LE) && capi::py::test(result, constants.thirteen.get(), Py_LE);
+    return capi::py::test(constants.one.get(), result, Py_LE) &&
+           capi::py::test(result, constants.thirteen.get(), Py_LE);
 }
 
 }  // namespace
@@ -102,10 +105,12 @@ bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssi
         }
         capi::Ref bet = stake(args, constants, fibonacci.at(index));
         capi::Ref random = capi::global(module, "random");
-        capi::Ref result = capi::call_method(random.get(), "randint", constants.zero, constants.thirty_six);
+        capi::Ref result =
+            capi::call_method(random.get(), "randint", constants.zero, constants.thirty_six);
         balance = capi::py::sub(balance.get(), bet.get());
         if (is_win(constants, result.get())) {
-            balance = capi::py::add(balance.get(), payout(args, constants, fibonacci.at(index)).get());
+            balance =
+                capi::py::add(balance.get(), payout(args, constants, fibonacci.at(index)).get());
             fibonacci.reset();
             index = 0;
         } else {

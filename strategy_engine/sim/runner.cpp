@@ -5,9 +5,9 @@
 #include "capi/lookup.hpp"
 #include "capi/names.hpp"
 #include "capi/values.hpp"
-#include "strategy_engine/engine_state.hpp"
 #include "generator_state.hpp"
 #include "python_path.hpp"
+#include "strategy_engine/engine_state.hpp"
 
 namespace sorvane {
 
@@ -30,9 +30,7 @@ void offer_lock_when_due(LockOffers& lock_offers) {
     capi::Ref time = capi::import_module("time");
     const double now = monotonic(time.get());
     if (now - lock_offers.last < lock_offers.gap && now >= lock_offers.last) return;
-    Py_BEGIN_ALLOW_THREADS
-    Py_END_ALLOW_THREADS
-    capi::Ref sys = capi::import_module("sys");
+    Py_BEGIN_ALLOW_THREADS Py_END_ALLOW_THREADS capi::Ref sys = capi::import_module("sys");
     lock_offers.gap = 2 * seconds(capi::call_method(sys.get(), "getswitchinterval").get());
     lock_offers.last = monotonic(time.get());
 }
@@ -61,16 +59,10 @@ bool Runner::play() {
     for (;;) {
         if (!generator_ && !acquire()) return play_python(state);
         switch (plan_->run(state, stream_, budget_)) {
-            case Outcome::yes:
-                return true;
-            case Outcome::no:
-                return false;
-            case Outcome::handoff:
-                release();
-                return play_python(state);
-            case Outcome::checkpoint:
-                pause();
-                break;
+            case Outcome::yes: return true;
+            case Outcome::no: return false;
+            case Outcome::handoff: release(); return play_python(state);
+            case Outcome::checkpoint: pause(); break;
         }
     }
 }
@@ -79,7 +71,8 @@ bool Runner::play() {
 // The name is read without raising: when it is missing, the Python path
 // raises the NameError at the draw, as the plain algorithm would.
 bool Runner::acquire() {
-    const capi::Ref random = capi::Ref::borrow(capi::peek_item(PyModule_GetDict(module_), "random"));
+    const capi::Ref random =
+        capi::Ref::borrow(capi::peek_item(PyModule_GetDict(module_), "random"));
     if (!random) return false;
     capi::Ref generator = standard_generator(random.get());
     if (!generator) return false;
@@ -98,8 +91,8 @@ void Runner::pause() {
 }
 
 bool Runner::play_python(const RunState& state) {
-    capi::Ref balance = state.played ? python_balance(state.balance)
-                                     : capi::Ref::borrow(args_.initial_balance);
+    capi::Ref balance =
+        state.played ? python_balance(state.balance) : capi::Ref::borrow(args_.initial_balance);
     return run_python(module_, args_, balance, static_cast<Py_ssize_t>(state.index));
 }
 

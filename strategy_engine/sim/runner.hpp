@@ -15,9 +15,9 @@
 #pragma once
 
 #include "mt19937.hpp"
-#include "sim_args.hpp"
 #include "native_plan.hpp"
 #include "python_path.hpp"
+#include "sim_args.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -82,8 +82,8 @@ bool admitted(PyObject* base_unit, const OptimalArgs& args) {
 capi::Ref estimate(PyObject* module, PyObject* base_unit, const OptimalArgs& args) {
     if (!admitted(base_unit, args)) return capi::floating(0.0);
     capi::Ref percentage_function = capi::global(module, "Sorvane_Percentage");
-    return capi::call(percentage_function.get(), base_unit, args.initial_balance, args.goal, args.max_loss,
-                      args.username, Py_True);
+    return capi::call(percentage_function.get(), base_unit, args.initial_balance, args.goal,
+                      args.max_loss, args.username, Py_True);
 }
 
 }  // namespace
@@ -96,7 +96,8 @@ capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     print_line("Please wait while calculating the optimal base unit ...");
     capi::Ref percentages = capi::new_list();
     capi::Ref corvello = capi::global(module, "Corvello");
-    capi::Ref base_units = capi::call_method(corvello.get(), "get_base_units", args.casino, args.table, args.currency);
+    capi::Ref base_units =
+        capi::call_method(corvello.get(), "get_base_units", args.casino, args.table, args.currency);
     capi::Ref units = capi::check(PyObject_GetIter(base_units.get()));
     while (capi::Ref base_unit = capi::Ref::steal(PyIter_Next(units.get()))) {
         capi::append(percentages.get(), estimate(module, base_unit.get(), args).get());
