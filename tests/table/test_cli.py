@@ -11,6 +11,9 @@ import time
 
 import pytest
 
+from sorvane_table.lab.engine_chain import engine_scheme_chance
+from sorvane_table.lab.live_chain import live_odds
+from sorvane_table.settings import RunSettings
 from tool import tool, tool_env, tool_json, tool_process
 
 
@@ -350,21 +353,35 @@ def test_ctrl_c_stops_a_real_time_run_and_its_page_stops_reloading(tmp_path, sta
     assert "refresh" not in final and "Stopped: interrupted" in final
 
 
-def test_odds_for_one_base_unit_and_the_best_of_the_table(tmp_path):
-    done = tool("odds", "--seed", "5", cwd=tmp_path)
+def test_odds_shows_the_engines_scheme_and_the_strategy_on_the_table(tmp_path):
+    done = tool("odds", "--seed", "5", "--runs", "60", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    lines = done.stdout.splitlines()
-    one = next(line for line in lines if line.startswith("Base unit 0.1: "))
-    pct = float(one.split(": ")[1].split("%")[0])
-    assert 0 <= pct <= 100
-    best = next(line for line in lines if line.startswith("Best base unit on Talvori Simulator"))
-    unit = best.split("): ")[1].split()[0]
-    assert unit in ("0.1", "0.2", "0.5", "1", "2", "5")
-    again = tool("odds", "--seed", "5", cwd=tmp_path).stdout
-    assert one.split(" (")[0] in again  # the simulator's generator was seeded
-    doc = tool_json("odds", "--seed", "5", cwd=tmp_path)
-    assert doc["estimate"] == {"base_unit": 0.1, "percent": pct}
-    assert str(doc["best"]["base_unit"]) == unit and doc["best"]["of"] == [0.1, 0.2, 0.5, 1, 2, 5]
+    text = done.stdout
+    assert "The engine's estimate of its own simplified scheme" in text
+    assert "The strategy on this table (what play plays on Talvori Simulator):" in text
+    rows = {line.split()[0]: line for line in text.splitlines()[5:11]}
+    assert set(rows) == {"0.1", "0.2", "0.5", "1", "2", "5"}
+    doc = tool_json("odds", "--seed", "5", "--runs", "60", cwd=tmp_path)
+    scheme, strategy = doc["engine_scheme"], doc["strategy"]
+    assert scheme["asked"]["exact"] == engine_scheme_chance(0.1, 100, 10, 50)
+    assert [u["base_unit"] for u in scheme["units"]] == [0.1, 0.2, 0.5, 1, 2, 5]
+    for unit in scheme["units"]:
+        assert unit["exact"] == engine_scheme_chance(unit["base_unit"], 100, 10, 50)
+        assert unit["range_low"] <= 100 * unit["exact"] <= unit["range_high"]
+        assert f"{100 * unit['exact']:.2f} %" in rows[str(unit["base_unit"])]
+        assert f"{unit['estimate']} %" in rows[str(unit["base_unit"])]
+    best = max(scheme["units"], key=lambda u: u["exact"])
+    assert scheme["best_base_unit"] == best["base_unit"]
+    assert 0 < scheme["another_picked"] < 1
+    assert scheme["engine_pick"]["base_unit"] in [0.1, 0.2, 0.5, 1, 2, 5]
+    exact = live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)))
+    assert strategy["exact"]["won"] == exact.won and strategy["exact_note"] is None
+    assert f"Won {100 * exact.won:.2f} %" in text
+    measured = strategy["measured"]
+    assert measured["runs"] == 60 and measured["ledger_agrees"]
+    assert measured["win_low"] <= measured["win_rate"] == measured["won"] / 60 <= measured["win_high"]
+    assert f"Measured: 60 live runs: Won {100 * measured['win_rate']:.1f} %" in text
+    assert tool_json("odds", "--seed", "5", "--runs", "60", cwd=tmp_path) == doc  # seeded
 
 
 def test_install_ui_installs_into_a_fresh_copy_of_the_host_page(tmp_path):

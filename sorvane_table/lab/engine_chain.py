@@ -1,0 +1,156 @@
+"""Exact chance that one simulated run of the engine's own scheme (13 numbers,
+a Fibonacci progression, `Sorvane_Simulator`) reaches its goal.
+
+A run is a Markov chain over (balance, progression step): each spin is a win
+(13 of 37 pockets) or a loss, and what follows depends only on those two. The
+balance is kept as the very Python value the run computes, in the run's own
+arithmetic (an int stays an int, a float is every rounding Python makes), so
+the states are exactly the values a run can reach and the chance is that of
+the engine's runs, not of an idealised scheme.
+
+A run that cannot rise within 40 losses in a row from the start answers "no"
+at once, as the engine does: no spin of it could ever bring the goal nearer.
+"""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+import numpy as np
+
+from .absorbing import solve
+from .status import Status
+
+WIN_POCKETS = 13
+POCKETS = 37
+P_WIN = WIN_POCKETS / POCKETS
+P_LOSS = 1 - P_WIN
+GUARD_LOSSES = 40  # losses in a row the no-rise check looks ahead
+MAX_STATES = 2_000_000
+
+_YES, _NO = -1, -2
+
+
+class TooManyStates(Exception):
+    """The chain is larger than the calculation allows."""
+
+
+@dataclass(frozen=True)
+class SchemeOdds:
+    chance: float  # of "yes"
+    expected_spins: float
+    states: int  # transient states of the chain
+    why: str  # how the answer came about: "chain", "no draw", "cannot rise"
+
+
+class _Scheme:
+    """The per-step numbers of one argument set, computed as the run computes them."""
+
+    def __init__(self, base_unit, initial_balance, goal, max_loss) -> None:
+        self.base_unit = base_unit
+        self.initial_balance = initial_balance
+        self.lower = initial_balance - max_loss
+        self.target = initial_balance + goal
+        self.fibonacci = [1, 1]
+        self.floor = []  # balance a spin needs at step k: (ib - ml) + (13*bu)*fib[k]
+        self.bet = []  # fib[k] * bu * 13
+        self.pay = []  # round(36 * fib[k] * bu, 2)
+
+    def step(self, k: int):
+        while len(self.floor) <= k:
+            i = len(self.floor)
+            while len(self.fibonacci) <= i:
+                self.fibonacci.append(self.fibonacci[-1] + self.fibonacci[-2])
+            f = self.fibonacci[i]
+            bu = self.base_unit
+            self.floor.append(self.lower + 13 * bu * f)
+            self.bet.append(f * bu * 13)
+            self.pay.append(round(36 * f * bu, 2))
+        return self.floor[k], self.bet[k], self.pay[k]
+
+    def plays(self, balance, k: int) -> bool:
+        """The loop condition of a pass at `balance` and step `k`."""
+        return balance >= self.step(k)[0] and balance < self.target
+
+    def ending(self, balance) -> int:
+        return _YES if balance >= self.target else _NO
+
+    def cannot_rise(self) -> bool:
+        """No outcome of any spin within GUARD_LOSSES losses from the start
+        leaves the balance above where it was, at the initial balance."""
+        ib = self.initial_balance
+        for k in range(GUARD_LOSSES + 1):
+            floor, bet, pay = self.step(k)
+            if not ib >= floor:
+                break
+            lost = ib - bet
+            if lost > ib or lost + pay > ib:
+                return False
+        return True
+
+
+def engine_scheme_odds(base_unit, initial_balance, goal, max_loss,
+                       max_states: int = MAX_STATES, status: Status | None = None) -> SchemeOdds:
+    """The exact chance that `Sorvane_Simulator(base_unit, initial_balance,
+    goal, max_loss)` answers "yes", with the expected number of spins."""
+    scheme = _Scheme(base_unit, initial_balance, goal, max_loss)
+    if not scheme.plays(initial_balance, 0):
+        return SchemeOdds(1.0 if scheme.ending(initial_balance) == _YES else 0.0, 0.0, 0,
+                          "no draw")
+    if scheme.cannot_rise():
+        return SchemeOdds(0.0, 0.0, 0, "cannot rise")
+    rows, cols, probs, yes = _explore(scheme, max_states, status)
+    n = len(yes)
+    rhs = np.column_stack([yes, np.ones(n)])
+    x = solve(n, rows, cols, probs, rhs)
+    return SchemeOdds(float(min(1.0, max(0.0, x[0, 0]))), float(x[0, 1]), n, "chain")
+
+
+def engine_scheme_chance(base_unit, initial_balance, goal, max_loss) -> float:
+    """The exact chance that one simulated run answers "yes"."""
+    return engine_scheme_odds(base_unit, initial_balance, goal, max_loss).chance
+
+
+def _explore(scheme: _Scheme, max_states: int, status: Status | None):
+    """Every state a run can reach from the start, breadth first; returns the
+    transitions among them (COO) and each state's one-step chance of "yes"."""
+    index = {(scheme.initial_balance, 0): 0}
+    balances = [scheme.initial_balance]
+    steps = [0]
+    rows, cols, probs = [], [], []
+    yes = []
+    plays, ending, step = scheme.plays, scheme.ending, scheme.step
+
+    def target(balance, k):
+        """The index of state (balance, k), new or known, or _YES / _NO."""
+        key = (balance, k)
+        j = index.get(key)
+        if j is None:
+            if plays(balance, k):
+                j = len(balances)
+                if j >= max_states:
+                    raise TooManyStates(f"more than {max_states:,} states")
+                balances.append(balance)
+                steps.append(k)
+            else:
+                j = ending(balance)
+            index[key] = j
+        return j
+
+    i = 0
+    while i < len(balances):
+        b, k = balances[i], steps[i]
+        _floor, bet, pay = step(k)
+        lost = b - bet
+        p_yes = 0.0
+        for j, p in ((target(lost, k + 1), P_LOSS), (target(lost + pay, 0), P_WIN)):
+            if j >= 0:
+                rows.append(i)
+                cols.append(j)
+                probs.append(p)
+            elif j == _YES:
+                p_yes += p
+        yes.append(p_yes)
+        i += 1
+        if status is not None and i % 4096 == 0:
+            status.update(f"{i:,} of {len(balances):,} states found")
+    return rows, cols, probs, np.array(yes)
