@@ -5,7 +5,7 @@
 // Two loops: the textbook one (one tempered output at a time, rejected while
 // its top six bits are 37 or more), and the same generator sifted a block at
 // a time as the extension module does it. Both leave the same state.
-#include "strategy_engine/mt19937.hpp"
+#include "strategy_engine/sim/mt19937.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -45,7 +45,7 @@ def build_floor():
     out = BUILD / "bench" / "libsimfloor.so"
     out.parent.mkdir(parents=True, exist_ok=True)
     src = HERE / "floor.cpp"
-    header = ROOT / "strategy_engine" / "mt19937.hpp"
+    header = ROOT / "strategy_engine" / "sim" / "mt19937.hpp"
     if not out.exists() or out.stat().st_mtime < max(src.stat().st_mtime, header.stat().st_mtime):
         subprocess.run(["g++", "-O3", "-std=c++20", "-shared", "-fPIC", f"-I{ROOT}", str(src),
                         "-o", str(out)], check=True)

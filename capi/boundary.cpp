@@ -1,7 +1,10 @@
 #include "boundary.hpp"
 
+#include "error_scope.hpp"
+
 #include <frameobject.h>
 
+#include <climits>
 #include <cstring>
 
 namespace capi {
@@ -15,9 +18,11 @@ const char* base_name(const char* path) {
     return last ? last + 1 : path;
 }
 
-// A frame that shows `qualname` at the C++ file and line of `where`.
-PyFrameObject* make_frame(const char* qualname, const Where& where) {
-    PyCodeObject* code = PyCode_NewEmpty(base_name(where.file), qualname, where.line);
+// A frame that shows `qualname` at the C++ file and line of `where`. Runs
+// with no exception set; a failure leaves one set.
+PyFrameObject* make_frame(const char* qualname, const SourceLocation& where) {
+    const int line = where.line() > INT_MAX ? 0 : static_cast<int>(where.line());
+    PyCodeObject* code = PyCode_NewEmpty(base_name(where.file_name()), qualname, line);
     if (code == nullptr) return nullptr;
     PyObject* globals = PyDict_New();
     PyFrameObject* frame = nullptr;
@@ -29,12 +34,14 @@ PyFrameObject* make_frame(const char* qualname, const Where& where) {
 
 }  // namespace
 
-void add_traceback(const char* qualname, const Where& where) noexcept {
-    PyObject* exc = PyErr_GetRaisedException();
-    if (exc == nullptr) return;  // PyTraceBack_Here needs a set exception
-    PyFrameObject* frame = make_frame(qualname, where);
-    PyErr_Clear();  // a failure to build the entry must not replace the real error
-    PyErr_SetRaisedException(exc);
+void add_traceback(const char* qualname, const SourceLocation& where) noexcept {
+    if (!PyErr_Occurred()) return;  // PyTraceBack_Here needs a set exception
+    PyFrameObject* frame = nullptr;
+    {
+        // A failure to build the entry must not replace the real error.
+        ErrorScope real_error;
+        frame = make_frame(qualname, where);
+    }
     if (frame == nullptr) return;
     // On failure (memory only) PyTraceBack_Here leaves a chained error set.
     (void)PyTraceBack_Here(frame);

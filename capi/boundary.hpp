@@ -3,6 +3,7 @@
 // passes through adds a traceback entry under its qualified name.
 #pragma once
 
+#include "portability.hpp"
 #include "ref.hpp"
 
 #include <new>
@@ -10,22 +11,10 @@
 
 namespace capi {
 
-// The C++ file and line that a traceback entry shows: the call site of the
-// function that takes it as a defaulted argument (both GCC and Clang fill
-// __builtin_FILE and __builtin_LINE in at the caller).
-struct Where {
-    const char* file;
-    int line;
-    static constexpr Where here(const char* file = __builtin_FILE(),
-                                int line = __builtin_LINE()) noexcept {
-        return {file, line};
-    }
-};
-
 // Adds a traceback entry `qualname` (for example "Sorvane.Sorvane_Simulator")
-// to the exception that is currently set. Never fails: if the entry cannot be
-// made, the exception stays as it was.
-void add_traceback(const char* qualname, const Where& where) noexcept;
+// at the C++ file and line of `where` to the exception that is currently set.
+// Never fails: if the entry cannot be made, the exception stays as it was.
+void add_traceback(const char* qualname, const SourceLocation& where) noexcept;
 
 // Turns a C++ exception escaping `f` into a set Python exception.
 template <class F>
@@ -43,10 +32,11 @@ PyObject* boundary(F&& f) noexcept {
     return nullptr;
 }
 
-// Runs `f`; a Python exception that leaves it gains the entry `qualname`.
+// Runs `f`; a Python exception that leaves it gains the entry `qualname` at
+// the caller's file and line.
 template <class F>
-auto traced(const char* qualname, F&& f,
-            const Where where = Where::here()) -> decltype(f()) {
+auto traced(const char* qualname, F&& f, const SourceLocation where = SourceLocation::current())
+    -> decltype(f()) {
     try {
         return f();
     } catch (const PyError&) {

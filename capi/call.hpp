@@ -2,8 +2,8 @@
 // result is a new, checked reference.
 #pragma once
 
+#include "names.hpp"
 #include "ref.hpp"
-#include "values.hpp"
 
 #include <array>
 
@@ -30,11 +30,11 @@ Ref call_with_keywords(PyObject* callable, PyObject* kwnames, const Args&... arg
 
 // `obj.name(*args)`, looked up on the object at the moment of the call.
 template <class... Args>
-Ref call_method(PyObject* obj, const char* name, const Args&... args) {
-    Ref method_name = interned(name);
+Ref call_method(PyObject* obj, const char* method, const Args&... args) {
+    const Ref method_name = name(method);
     std::array<PyObject*, sizeof...(Args) + 1> argv{obj, raw(args)...};
-    return check(PyObject_VectorcallMethod(method_name.get(), argv.data(),
-                                           sizeof...(Args) + 1, nullptr));
+    return check(
+        PyObject_VectorcallMethod(method_name.get(), argv.data(), sizeof...(Args) + 1, nullptr));
 }
 
 }  // namespace capi

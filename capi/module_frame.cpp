@@ -1,6 +1,8 @@
 #include "module_frame.hpp"
 
-#include "call.hpp"
+#include "boundary.hpp"
+#include "error_scope.hpp"
+#include "lookup.hpp"
 #include "values.hpp"
 
 #include <string>
@@ -9,24 +11,27 @@ namespace capi {
 
 namespace {
 
+// The names that this layer itself looks up: the spec's attributes and the
+// module attributes they are copied to, and the built-ins it calls.
+constexpr const char* frame_names[] = {
+    "name",       "loader",   "origin",      "parent",   "submodule_search_locations",
+    "__loader__", "__file__", "__package__", "__path__", "builtins",
+    "print",      "round",
+};
+
 std::int64_t current_interpreter() { return PyInterpreterState_GetID(PyInterpreterState_Get()); }
 
 // Copies `spec.<from>` to `module.<to>`; a missing spec attribute is skipped.
 void copy_spec_attr(PyObject* spec, PyObject* module, const char* from, const char* to,
                     bool skip_none) {
-    Ref owned = Ref::steal(PyObject_GetAttrString(spec, from));
-    if (!owned) {
-        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyError{};
-        PyErr_Clear();
-        return;
-    }
-    if (skip_none && owned.get() == Py_None) return;
-    setattr(module, to, owned.get());
+    const Ref value = optional_attr(spec, name(from).get());
+    if (!value || (skip_none && value.get() == Py_None)) return;
+    setattr(module, to, value.get());
 }
 
 Ref new_module_from_spec(PyObject* spec) {
-    Ref name = getattr(spec, "name");
-    Ref module = check(PyModule_NewObject(name.get()));
+    Ref module_name = getattr(spec, "name");
+    Ref module = check(PyModule_NewObject(module_name.get()));
     copy_spec_attr(spec, module.get(), "loader", "__loader__", false);
     copy_spec_attr(spec, module.get(), "origin", "__file__", false);
     copy_spec_attr(spec, module.get(), "parent", "__package__", false);
@@ -36,27 +41,76 @@ Ref new_module_from_spec(PyObject* spec) {
 
 // Sets __builtins__ and registers the module in sys.modules unless an entry
 // is there already; tells whether it registered it.
-bool prepare_namespace(const char* name, PyObject* module) {
+bool prepare_namespace(const char* module_name, PyObject* module) {
     PyObject* dict = PyModule_GetDict(module);
     check_status(PyDict_SetItemString(dict, "__builtins__", PyEval_GetBuiltins()));
     PyObject* modules = PyImport_GetModuleDict();
-    Ref key = str(name);
-    if (PyDict_GetItemWithError(modules, key.get()) != nullptr) return false;
-    if (PyErr_Occurred()) throw PyError{};
+    Ref key = str(module_name);
+    if (optional_item(modules, key.get())) return false;
     check_status(PyDict_SetItem(modules, key.get(), module));
     return true;
 }
 
-// Drops a partly built module from sys.modules, keeping the error that is set.
-void forget_module(const char* name, PyObject* module) {
-    PyObject* exc = PyErr_GetRaisedException();
-    PyObject* modules = PyImport_GetModuleDict();
-    PyObject* key = PyUnicode_FromString(name);
-    if (key != nullptr && PyDict_GetItemWithError(modules, key) == module)
-        (void)PyDict_DelItem(modules, key);
-    Py_XDECREF(key);
-    PyErr_Clear();  // the import's own error is the one to report
-    PyErr_SetRaisedException(exc);
+// Drops a partly built module from sys.modules, keeping the error that is set
+// (the import's own error is the one to report).
+void forget_module(const char* module_name, PyObject* module) {
+    keeping_error([&] {
+        PyObject* modules = PyImport_GetModuleDict();
+        Ref key = str(module_name);
+        if (optional_item(modules, key.get()).get() == module)
+            check_status(PyDict_DelItem(modules, key.get()));
+    });
+}
+
+// A live state in `memory` with the frame's names interned.
+ModuleState* new_state(ModuleFrame& frame, void* memory, ModuleState* (*make_state)(void*),
+                       void (*drop_state)(ModuleState*)) {
+    ModuleState* state = make_state(memory);
+    state->live = true;
+    try {
+        state->names.intern(frame_names);
+        state->names.intern(frame.names);
+    } catch (...) {
+        drop_state(state);
+        throw;
+    }
+    return state;
+}
+
+void end_state(ModuleFrame& frame, ModuleState* state, void (*drop_state)(ModuleState*)) noexcept {
+    if (state == nullptr || !state->live) return;
+    if (frame.state == state) {
+        use_names(nullptr);
+        frame.state = nullptr;
+    }
+    drop_state(state);
+}
+
+// A repeated import of the module object in use. The interpreter gives a
+// module that the create slot returned again a new, zeroed state and lets go
+// of the old one: the state in use is made again there, and the old one is
+// released and freed as the module's own deallocation would.
+int renew_state(ModuleFrame& frame, PyObject* module, ModuleState* (*make_state)(void*),
+                void (*drop_state)(ModuleState*)) noexcept {
+    void* memory = PyModule_GetState(module);
+    if (memory == frame.state) return 0;
+    ModuleState* old = frame.state;
+    try {
+        frame.state = new_state(frame, memory, make_state, drop_state);
+    } catch (const PyError&) {
+        frame.state = old;
+        return -1;
+    } catch (const std::bad_alloc&) {
+        frame.state = old;
+        PyErr_NoMemory();
+        return -1;
+    }
+    use_names(&frame.state->names);
+    if (old != nullptr) {
+        drop_state(old);
+        PyMem_Free(old);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -74,8 +128,10 @@ PyObject* frame_create(ModuleFrame& frame, PyObject* spec) noexcept {
     });
 }
 
-int frame_exec(ModuleFrame& frame, PyObject* module) noexcept {
-    if (frame.module == module) return 0;  // a repeated import runs nothing
+int frame_exec(ModuleFrame& frame, PyObject* module, ModuleState* (*make_state)(void*),
+               void (*drop_state)(ModuleState*)) noexcept {
+    // A repeated import runs nothing of the module's own.
+    if (frame.module == module) return renew_state(frame, module, make_state, drop_state);
     if (frame.module != nullptr) {
         const std::string message = std::string("Module '") + frame.name +
                                     "' has already been imported. Re-initialisation is not "
@@ -85,9 +141,16 @@ int frame_exec(ModuleFrame& frame, PyObject* module) noexcept {
     }
     bool registered = false;
     try {
+        ModuleState* state = new_state(frame, PyModule_GetState(module), make_state, drop_state);
+        frame.state = state;
+        use_names(&state->names);
         registered = prepare_namespace(frame.name, module);
         frame.body(module);
     } catch (const PyError&) {
+        if (registered) forget_module(frame.name, module);
+        return -1;
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
         if (registered) forget_module(frame.name, module);
         return -1;
     }
@@ -95,39 +158,21 @@ int frame_exec(ModuleFrame& frame, PyObject* module) noexcept {
     return 0;
 }
 
-Ref import_module(const char* name) {
-    return check(PyImport_ImportModuleLevel(name, nullptr, nullptr, nullptr, 0));
+void frame_free(ModuleFrame& frame, ModuleState* state, void (*drop_state)(ModuleState*)) noexcept {
+    end_state(frame, state, drop_state);
 }
 
-void import_and_bind(PyObject* module, const char* name) {
-    Ref imported = import_module(name);
-    check_status(PyModule_AddObjectRef(module, name, imported.get()));
+void import_and_bind(PyObject* module, const char* module_name) {
+    Ref imported = import_module(module_name);
+    check_status(PyModule_AddObjectRef(module, module_name, imported.get()));
 }
 
-void bind_function(PyObject* module, PyMethodDef* def) {
+void bind_functions(PyObject* module, PyMethodDef* table) {
     Ref module_name = check(PyModule_GetNameObject(module));
-    Ref function = check(PyCFunction_NewEx(def, module, module_name.get()));
-    check_status(PyModule_AddObjectRef(module, def->ml_name, function.get()));
+    for (PyMethodDef* def = table; def->ml_name != nullptr; ++def) {
+        Ref function = check(PyCFunction_NewEx(def, module, module_name.get()));
+        check_status(PyModule_AddObjectRef(module, def->ml_name, function.get()));
+    }
 }
-
-Ref global(PyObject* module, const char* name) {
-    Ref key = str(name);
-    PyObject* found = PyDict_GetItemWithError(PyModule_GetDict(module), key.get());
-    if (found != nullptr) return Ref::borrow(found);
-    if (PyErr_Occurred()) throw PyError{};
-    Ref builtins = import_module("builtins");
-    found = PyDict_GetItemWithError(PyModule_GetDict(builtins.get()), key.get());
-    if (found != nullptr) return Ref::borrow(found);
-    if (PyErr_Occurred()) throw PyError{};
-    PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
-    throw PyError{};
-}
-
-Ref builtin(const char* name) {
-    Ref builtins = import_module("builtins");
-    return getattr(builtins.get(), name);
-}
-
-void print(PyObject* text) { call(builtin("print").get(), text); }
 
 }  // namespace capi

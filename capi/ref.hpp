@@ -59,27 +59,6 @@ inline int check_status(int rc) {
     throw PyError{};
 }
 
-// Clears a set exception of the Exception family and says so; anything else
-// (KeyboardInterrupt, SystemExit) stays set for the caller to rethrow.
-inline bool absorb_ordinary_exception() noexcept {
-    if (!PyErr_ExceptionMatches(PyExc_Exception)) return false;
-    PyErr_Clear();
-    return true;
-}
-
-// Runs a clean-up step on an error path: whatever the step does, the
-// exception that was set before it is the one that stays set.
-template <class Step>
-void keeping_error(Step&& step) noexcept {
-    PyObject* error = PyErr_GetRaisedException();
-    try {
-        step();
-    } catch (...) {
-    }
-    PyErr_Clear();
-    PyErr_SetRaisedException(error);
-}
-
 // The raw pointer of an argument, for call helpers that take Ref or PyObject*.
 inline PyObject* raw(const Ref& r) noexcept { return r.get(); }
 inline PyObject* raw(PyObject* p) noexcept { return p; }

@@ -16,18 +16,6 @@ inline Ref boolean(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
 inline Ref none() { return Ref::borrow(Py_None); }
 inline Ref new_list() { return check(PyList_New(0)); }
 
-// An attribute name, interned as the interpreter's own names are. The
-// interpreter's attribute cache keeps a reference to each name it looked up;
-// a fresh string made for every lookup would stay alive there until evicted.
-inline Ref interned(const char* name) { return check(PyUnicode_InternFromString(name)); }
-
-inline Ref getattr(PyObject* o, const char* name) {
-    return check(PyObject_GetAttr(o, interned(name).get()));
-}
-inline void setattr(PyObject* o, const char* name, PyObject* v) {
-    check_status(PyObject_SetAttr(o, interned(name).get(), v));
-}
-
 // Python truth testing (`bool(o)`), which may run arbitrary code.
 inline bool truth(PyObject* o) { return check_status(PyObject_IsTrue(o)) != 0; }
 

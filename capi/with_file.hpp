@@ -3,6 +3,7 @@
 #pragma once
 
 #include "call.hpp"
+#include "error_scope.hpp"
 #include "ref.hpp"
 
 namespace capi {
@@ -10,16 +11,12 @@ namespace capi {
 // Closes `file` while an exception is set, as a `with` block does on its way
 // out: a failing close replaces the error and carries it as its context.
 inline void close_after_error(PyObject* file) noexcept {
-    PyObject* error = PyErr_GetRaisedException();
-    PyObject* closed = PyObject_CallMethod(file, "close", nullptr);
-    if (closed != nullptr) {
-        Py_DECREF(closed);
-        PyErr_SetRaisedException(error);
-        return;
+    ErrorScope body_error;
+    try {
+        call_method(file, "close");
+    } catch (...) {
+        chain_context(body_error.take());
     }
-    PyObject* close_error = PyErr_GetRaisedException();
-    PyException_SetContext(close_error, error);
-    PyErr_SetRaisedException(close_error);
 }
 
 // Runs `use` on an open file and closes the file afterwards.

@@ -1,10 +1,10 @@
 #include "settings.hpp"
 
 #include "capi/call.hpp"
-#include "capi/module_frame.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/names.hpp"
 #include "capi/values.hpp"
 #include "capi/with_file.hpp"
-#include "functions.hpp"
 
 namespace sorvane {
 
@@ -66,12 +66,13 @@ void keep_if_positive(PyObject* item, PyObject* out) {
     if (PyErr_Occurred() && !capi::absorb_ordinary_exception()) throw capi::PyError{};
 }
 
-const capi::Signature<1> read_signature{"read_data_from_file", {"file_path"}, false};
-const capi::Signature<1> process_signature{"process_sorvane_data", {"data"}, false};
-
 }  // namespace
 
-capi::Ref read_settings(PyObject* module, PyObject* file_path) {
+const capi::Signature<1> read_data_from_file_signature{
+    .qualname = "Sorvane.read_data_from_file", .params = {"file_path"}, .keywords = false};
+
+capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& args) {
+    PyObject* file_path = args[0];
     capi::Ref os = capi::global(module, "os");
     capi::Ref status = capi::call_method(os.get(), "stat", file_path);
     capi::Ref size = capi::getattr(status.get(), "st_size");
@@ -85,7 +86,13 @@ capi::Ref read_settings(PyObject* module, PyObject* file_path) {
     });
 }
 
-capi::Ref progression_from_settings(PyObject* data) {
+const capi::Signature<1> process_sorvane_data_signature{.qualname = "Sorvane.process_sorvane_data",
+                                                        .params = {"data"},
+                                                        .keywords = false,
+                                                        .doc = process_sorvane_data_doc};
+
+capi::Ref process_sorvane_data(PyObject*, const std::array<PyObject*, 1>& args) {
+    PyObject* data = args[0];
     capi::Ref fallback_field = capi::check(Py_BuildValue("[i]", 2));
     capi::Ref prog_raw =
         capi::call_method(data, "get", capi::str("sorvane_progression"), fallback_field);
@@ -105,7 +112,7 @@ capi::Ref progression_from_settings(PyObject* data) {
     return out;
 }
 
-capi::Ref cumulative_factor(PyObject* prog_list, PyObject* step_idx) {
+capi::Ref factor_of_step(PyObject* prog_list, PyObject* step_idx) {
     capi::Ref zero = capi::integer(0);
     if (capi::compare(step_idx, zero.get(), Py_LE)) return capi::floating(1.0);
     capi::Ref count = capi::check(PyNumber_Index(step_idx));
@@ -118,18 +125,6 @@ capi::Ref cumulative_factor(PyObject* prog_list, PyObject* step_idx) {
         factor = capi::check(PyNumber_Multiply(factor.get(), mult.get()));
     }
     return factor;
-}
-
-PyObject* read_data_from_file(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                              PyObject* kwnames) {
-    return capi::entry(read_signature, "Sorvane.read_data_from_file", module, args, nargs, kwnames,
-                       [](PyObject* m, const auto& a) { return read_settings(m, a[0]); });
-}
-
-PyObject* process_sorvane_data(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                               PyObject* kwnames) {
-    return capi::entry(process_signature, "Sorvane.process_sorvane_data", module, args, nargs,
-                       kwnames, [](PyObject*, const auto& a) { return progression_from_settings(a[0]); });
 }
 
 }  // namespace sorvane

@@ -1,32 +1,33 @@
 // sorvane_units: a test-only module (built beside Sorvane, never installed)
 // that opens the run's progression factor to the test suite, since a run
 // itself only ever asks it for int steps.
-#include "capi/binder.hpp"
-#include "capi/module_frame.hpp"
-#include "operations.hpp"
+#include "capi/function.hpp"
+#include "strategy_engine/live/stakes.hpp"
 
 namespace {
 
-const capi::Signature<2> signature{"cumulative_factor", {"prog_list", "step_idx"}};
+struct FactorArgs {
+    PyObject* prog_list;
+    PyObject* step_idx;
+};
+
+const capi::Signature<2> cumulative_factor_signature{.qualname = "sorvane_units.cumulative_factor",
+                                                     .params = {"prog_list", "step_idx"}};
 
 // cumulative_factor(prog_list, step_idx) as a run with that progression
 // would compute it; prog_list must be a non-empty list of floats.
-PyObject* cumulative_factor(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                            PyObject* kwnames) {
-    return capi::boundary([&] {
-        const auto a = capi::bind(signature, args, nargs, kwnames);
-        if (!PyList_CheckExact(a[0]) || PyList_GET_SIZE(a[0]) == 0)
-            capi::raise(PyExc_ValueError, "prog_list must be a non-empty list");
-        sorvane::RunContext ctx;
-        ctx.module = module;
-        ctx.prog_list = capi::Ref::borrow(a[0]);
-        return sorvane::cumulative_factor(ctx, a[1]);
-    });
+capi::Ref cumulative_factor(PyObject* module, const FactorArgs& args) {
+    if (!PyList_CheckExact(args.prog_list) || PyList_GET_SIZE(args.prog_list) == 0)
+        capi::raise(PyExc_ValueError, "prog_list must be a non-empty list");
+    sorvane::RunContext ctx;
+    ctx.module = module;
+    ctx.prog_list = capi::Ref::borrow(args.prog_list);
+    return sorvane::cumulative_factor(ctx, args.step_idx);
 }
 
-PyMethodDef methods[] = {
-    capi::fastcall_function<cumulative_factor>("cumulative_factor"),
-    {nullptr, nullptr, 0, nullptr},
+PyMethodDef functions[] = {
+    capi::def<cumulative_factor_signature, cumulative_factor>(),
+    capi::end_of_functions,
 };
 
 PyModuleDef definition = {
@@ -34,7 +35,7 @@ PyModuleDef definition = {
     .m_name = "sorvane_units",
     .m_doc = nullptr,
     .m_size = -1,
-    .m_methods = methods,
+    .m_methods = functions,
     .m_slots = nullptr,
     .m_traverse = nullptr,
     .m_clear = nullptr,

@@ -1,10 +1,9 @@
-// Line-anchored insertion: a text goes in after the first line that contains
-// the anchor, or after the one or three lines that follow that line. The
-// functions report every ordinary failure on standard output and return None.
+#include "insertion.hpp"
+
 #include "capi/call.hpp"
-#include "capi/module_frame.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/names.hpp"
 #include "capi/values.hpp"
-#include "functions.hpp"
 #include "text_file.hpp"
 
 namespace plenvik {
@@ -56,8 +55,8 @@ void insert_at_anchor(const Placement& how, PyObject* lines, Py_ssize_t i, PyObj
 // Python's `+`, so a non-string anchor fails as it would there.
 void report_not_found(PyObject* target) {
     capi::Ref head = capi::check(PyNumber_Add(capi::str("Target line '").get(), target));
-    capi::Ref message =
-        capi::check(PyNumber_Add(head.get(), capi::str("' not found in file. Code not added.").get()));
+    capi::Ref message = capi::check(
+        PyNumber_Add(head.get(), capi::str("' not found in file. Code not added.").get()));
     capi::print(message.get());
 }
 
@@ -82,21 +81,21 @@ void insert_code(const Placement& how, PyObject* path, PyObject* code, PyObject*
 // be of the Exception family; clears it. An error while reporting propagates
 // with the reported exception as its context, as in an `except` block.
 void report_error() {
-    capi::Ref error = capi::Ref::steal(PyErr_GetRaisedException());
+    capi::ErrorScope reported;
     try {
-        capi::Ref text = capi::check(PyObject_Str(error.get()));
-        capi::print(capi::check(PyUnicode_Concat(capi::str("An error occurred: ").get(), text.get())).get());
+        capi::Ref text = capi::check(PyObject_Str(reported.saved()));
+        capi::Ref prefix = capi::str("An error occurred: ");
+        capi::print(capi::check(PyUnicode_Concat(prefix.get(), text.get())).get());
     } catch (const capi::PyError&) {
-        PyObject* later = PyErr_GetRaisedException();
-        PyException_SetContext(later, error.release());
-        PyErr_SetRaisedException(later);
+        capi::chain_context(reported.take());
         throw;
     }
+    const capi::Ref handled = capi::Ref::steal(reported.take());
 }
 
-capi::Ref guarded_insert(const Placement& how, const std::array<PyObject*, 3>& a) {
+capi::Ref guarded_insert(const Placement& how, const InsertionArgs& args) {
     try {
-        insert_code(how, a[0], a[1], a[2]);
+        insert_code(how, args.file_path, args.code_to_add, args.target_line);
     } catch (const capi::PyError&) {
         if (!PyErr_ExceptionMatches(PyExc_Exception)) throw;
         report_error();
@@ -104,32 +103,30 @@ capi::Ref guarded_insert(const Placement& how, const std::array<PyObject*, 3>& a
     return capi::none();
 }
 
-const capi::Signature<3> line_signature{"add_code_after_line",
-                                        {"file_path", "code_to_add", "target_line"}};
-const capi::Signature<3> two_lines_signature{"add_code_after_two_lines",
-                                             {"file_path", "code_to_add", "target_line"}};
-const capi::Signature<3> three_lines_signature{"add_code_after_three_lines",
-                                               {"file_path", "code_to_add", "target_line"}};
-
 }  // namespace
 
-PyObject* add_code_after_line(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                              PyObject* kwnames) {
-    return capi::entry(line_signature, "Plenvik.add_code_after_line", module, args, nargs, kwnames,
-                       [](PyObject*, const auto& a) { return guarded_insert(after_line, a); });
+const capi::Signature<3> add_code_after_line_signature{
+    .qualname = "Plenvik.add_code_after_line",
+    .params = {"file_path", "code_to_add", "target_line"}};
+
+capi::Ref add_code_after_line(PyObject*, const InsertionArgs& args) {
+    return guarded_insert(after_line, args);
 }
 
-PyObject* add_code_after_two_lines(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                                   PyObject* kwnames) {
-    return capi::entry(two_lines_signature, "Plenvik.add_code_after_two_lines", module, args, nargs,
-                       kwnames, [](PyObject*, const auto& a) { return guarded_insert(after_two_lines, a); });
+const capi::Signature<3> add_code_after_two_lines_signature{
+    .qualname = "Plenvik.add_code_after_two_lines",
+    .params = {"file_path", "code_to_add", "target_line"}};
+
+capi::Ref add_code_after_two_lines(PyObject*, const InsertionArgs& args) {
+    return guarded_insert(after_two_lines, args);
 }
 
-PyObject* add_code_after_three_lines(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                                     PyObject* kwnames) {
-    return capi::entry(three_lines_signature, "Plenvik.add_code_after_three_lines", module, args,
-                       nargs, kwnames,
-                       [](PyObject*, const auto& a) { return guarded_insert(after_three_lines, a); });
+const capi::Signature<3> add_code_after_three_lines_signature{
+    .qualname = "Plenvik.add_code_after_three_lines",
+    .params = {"file_path", "code_to_add", "target_line"}};
+
+capi::Ref add_code_after_three_lines(PyObject*, const InsertionArgs& args) {
+    return guarded_insert(after_three_lines, args);
 }
 
 }  // namespace plenvik

@@ -1,7 +1,9 @@
 #include "installer_run.hpp"
 
 #include "capi/call.hpp"
-#include "capi/module_frame.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/lookup.hpp"
+#include "capi/names.hpp"
 #include "capi/values.hpp"
 #include "snippets.hpp"
 #include "text_file.hpp"
@@ -53,11 +55,8 @@ capi::Ref module_folder(PyObject* module, PyObject* os_path) {
 // the host is frozen; otherwise `fallback`.
 capi::Ref host_folder(PyObject* module, const capi::Ref& fallback) {
     capi::Ref sys = capi::global(module, "sys");
-    capi::Ref frozen = capi::Ref::steal(PyObject_GetAttrString(sys.get(), "_MEIPASS"));
-    if (frozen) return frozen;
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw capi::PyError{};
-    PyErr_Clear();
-    return fallback;
+    capi::Ref frozen = capi::optional_attr(sys.get(), capi::name("_MEIPASS").get());
+    return frozen ? frozen : fallback;
 }
 
 // Whether the file already holds the snippet, so that a second installation
@@ -95,7 +94,8 @@ void run_installer(PyObject* module) {
     capi::setattr(module, "base_path", host_folder(module, own_folder).get());
     capi::Ref base = capi::global(module, "base_path");
     for (const HostFile& host_file : host_files) {
-        capi::Ref joined = capi::call_method(os_path.get(), "join", base, capi::str(host_file.name));
+        capi::Ref joined =
+            capi::call_method(os_path.get(), "join", base, capi::str(host_file.name));
         capi::setattr(module, host_file.attribute, joined.get());
     }
     for (const Insertion& step : insertions) insert(module, step);

@@ -1,8 +1,6 @@
-// Block removal: a block starts at a line holding one of the start markers and
-// runs until the nesting it opened is closed again. Nothing here is caught.
-#include "capi/module_frame.hpp"
+#include "removal.hpp"
+
 #include "capi/values.hpp"
-#include "functions.hpp"
 #include "text_file.hpp"
 
 namespace plenvik {
@@ -84,24 +82,24 @@ capi::Ref delete_blocks(const Nesting& nesting, PyObject* path, PyObject* marker
     return capi::none();
 }
 
-const capi::Signature<2> html_signature{"delete_blocks_from_html_file",
-                                        {"file_path", "start_markers"}};
-const capi::Signature<2> js_signature{"delete_blocks_from_js_file", {"file_path", "start_markers"}};
-
 }  // namespace
 
-PyObject* delete_blocks_from_html_file(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                                       PyObject* kwnames) {
-    return capi::entry(html_signature, "Plenvik.delete_blocks_from_html_file", module, args, nargs,
-                       kwnames,
-                       [](PyObject*, const auto& a) { return delete_blocks(div_elements, a[0], a[1]); });
+const capi::Signature<2> delete_blocks_from_html_file_signature{
+    .qualname = "Plenvik.delete_blocks_from_html_file",
+    .params = {"file_path", "start_markers"},
+    .doc = delete_blocks_from_html_file_doc};
+
+capi::Ref delete_blocks_from_html_file(PyObject*, const RemovalArgs& args) {
+    return delete_blocks(div_elements, args.file_path, args.start_markers);
 }
 
-PyObject* delete_blocks_from_js_file(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                                     PyObject* kwnames) {
-    return capi::entry(js_signature, "Plenvik.delete_blocks_from_js_file", module, args, nargs,
-                       kwnames,
-                       [](PyObject*, const auto& a) { return delete_blocks(braces, a[0], a[1]); });
+const capi::Signature<2> delete_blocks_from_js_file_signature{
+    .qualname = "Plenvik.delete_blocks_from_js_file",
+    .params = {"file_path", "start_markers"},
+    .doc = delete_blocks_from_js_file_doc};
+
+capi::Ref delete_blocks_from_js_file(PyObject*, const RemovalArgs& args) {
+    return delete_blocks(braces, args.file_path, args.start_markers);
 }
 
 }  // namespace plenvik

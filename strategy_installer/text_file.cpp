@@ -1,7 +1,9 @@
 #include "text_file.hpp"
 
 #include "capi/call.hpp"
-#include "capi/module_frame.hpp"
+#include "capi/error_scope.hpp"
+#include "capi/lookup.hpp"
+#include "capi/names.hpp"
 #include "capi/values.hpp"
 #include "capi/with_file.hpp"
 
@@ -44,12 +46,15 @@ bool chown_if_allowed(PyObject* os, PyObject* path, PyObject* uid, PyObject* gid
 // else the group alone (a user may hand a file to a group of their own),
 // else neither. Systems without owners (no os.chown) have nothing to keep.
 void copy_owner(PyObject* os, PyObject* target, PyObject* temp) {
-    if (!capi::check_status(PyObject_HasAttrString(os, "chown"))) return;
+    if (!capi::optional_attr(os, capi::name("chown").get())) return;
     capi::Ref wanted = capi::call_method(os, "stat", target);
     capi::Ref made = capi::call_method(os, "stat", temp);
-    capi::Ref uid = capi::getattr(wanted.get(), "st_uid"), gid = capi::getattr(wanted.get(), "st_gid");
-    const bool same_uid = capi::compare(uid.get(), capi::getattr(made.get(), "st_uid").get(), Py_EQ);
-    const bool same_gid = capi::compare(gid.get(), capi::getattr(made.get(), "st_gid").get(), Py_EQ);
+    capi::Ref uid = capi::getattr(wanted.get(), "st_uid"),
+              gid = capi::getattr(wanted.get(), "st_gid");
+    const bool same_uid =
+        capi::compare(uid.get(), capi::getattr(made.get(), "st_uid").get(), Py_EQ);
+    const bool same_gid =
+        capi::compare(gid.get(), capi::getattr(made.get(), "st_gid").get(), Py_EQ);
     if (same_uid && same_gid) return;
     if (chown_if_allowed(os, temp, uid.get(), gid.get()) || same_gid) return;
     chown_if_allowed(os, temp, capi::integer(-1).get(), gid.get());
@@ -70,7 +75,8 @@ void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* li
 
 capi::Ref read_lines(PyObject* path) {
     capi::Ref file = open_file(path, "r");
-    capi::Ref lines = capi::with_file(file.get(), [&] { return capi::call_method(file.get(), "readlines"); });
+    capi::Ref lines =
+        capi::with_file(file.get(), [&] { return capi::call_method(file.get(), "readlines"); });
     return capi::check(PySequence_List(lines.get()));
 }
 
