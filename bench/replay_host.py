@@ -16,12 +16,16 @@ CALLS = ("is_light", "mute", "speak_message", "bet_time_closed", "can_I_bet", "r
 def recording(host, answers: list):
     """A host module that asks `host` and notes every answer in `answers`."""
     module = types.ModuleType("Corvello")
-    for name in CALLS:
-        def call(*args, _ask=getattr(host, name), **kwargs):
-            answer = _ask(*args, **kwargs)
+
+    def noting(ask):
+        def call(*args, **kwargs):
+            answer = ask(*args, **kwargs)
             answers.append(answer)
             return answer
-        setattr(module, name, call)
+        return call
+
+    for name in CALLS:
+        setattr(module, name, noting(getattr(host, name)))
     return module
 
 

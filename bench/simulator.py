@@ -32,8 +32,8 @@ _host = Host()
 sys.modules.setdefault("Corvello", _host.corvello)
 sys.modules.setdefault("Live_Graph", _host.live_graph)
 
-import Sorvane  # noqa: E402
 import oracle  # noqa: E402
+import Sorvane  # noqa: E402
 
 SEEDS = (1, 2, 3)
 REPEAT = 25  # rounds of each timing; the best of them counts
@@ -139,20 +139,23 @@ def compare(lib, devnull):
                 counted = getattr(oracle.Namespace(counter, corvello), name)(*args)
                 draws = counter.draws
                 oracle_t, (theirs, oracle_state) = timed_call(
-                    lambda: getattr(oracle.Namespace(random, corvello), name)(*args), seed)
+                    lambda corvello=corvello, name=name, args=args:
+                    getattr(oracle.Namespace(random, corvello), name)(*args), seed)
                 (module_t, (mine, module_state)), (text_t, text_state), (sift_t, sift_state) = \
                     best_in_turn([
-                        lambda: timed_call(lambda: getattr(Sorvane, name)(*args), seed),
-                        lambda: timed_floor(lib.floor_textbook, seed, draws),
-                        lambda: timed_floor(lib.floor_sifted, seed, draws),
+                        lambda name=name, args=args, seed=seed: timed_call(
+                            lambda: getattr(Sorvane, name)(*args), seed),
+                        lambda seed=seed, draws=draws: timed_floor(lib.floor_textbook, seed, draws),
+                        lambda seed=seed, draws=draws: timed_floor(lib.floor_sifted, seed, draws),
                     ], REPEAT)
             assert mine == theirs == counted, (label, seed, mine, theirs, counted)
             assert module_state == oracle_state == tuple(text_state) == tuple(sift_state), label
             floor_t = min(text_t, sift_t)
             worst_speedup = min(worst_speedup, oracle_t / module_t)
             worst_floor_ratio = max(worst_floor_ratio, module_t / floor_t)
-            print(f"{label:46} {seed:>4} {draws:>9} {module_t * 1e3:>8.2f}ms {oracle_t * 1e3:>8.1f}ms"
-                  f" {floor_t * 1e3:>8.2f}ms {oracle_t / module_t:>12.0f}x {module_t / floor_t:>11.2f}x"
+            print(f"{label:46} {seed:>4} {draws:>9} {module_t * 1e3:>8.2f}ms"
+                  f" {oracle_t * 1e3:>8.1f}ms {floor_t * 1e3:>8.2f}ms"
+                  f" {oracle_t / module_t:>12.0f}x {module_t / floor_t:>11.2f}x"
                   f"   (textbook floor {text_t * 1e3:.2f}ms)")
     return worst_speedup, worst_floor_ratio
 

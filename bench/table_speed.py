@@ -26,14 +26,14 @@ HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
 sys.path[:0] = [str(ROOT), str(ROOT / "tests"), str(HERE)]
 
+import replay_host  # noqa: E402
+from lean_host import lean_host  # noqa: E402
+
 from sorvane_table.clock import VirtualClock  # noqa: E402
 from sorvane_table.engine import load_sorvane  # noqa: E402
 from sorvane_table.lab import workers  # noqa: E402
 from sorvane_table.one_run import play_once, play_run  # noqa: E402
 from sorvane_table.settings import RunSettings  # noqa: E402
-
-import replay_host  # noqa: E402
-from lean_host import lean_host  # noqa: E402
 
 ROUNDS = 5
 PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults

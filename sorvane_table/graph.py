@@ -6,8 +6,7 @@ from __future__ import annotations
 
 from html import escape
 
-from .svg import (Scale, document, fmt, line, nice_ticks, polyline, rect, text, x_axis,
-                  y_axis)
+from .svg import Scale, document, fmt, line, nice_ticks, polyline, rect, text, x_axis, y_axis
 
 BALANCE = "#1f5fbf"
 STAKE = "#e08a1e"

@@ -22,7 +22,7 @@ class RunSettings:
     currency: str = casino_mod.CURRENCY
 
     @classmethod
-    def from_args(cls, args) -> "RunSettings":
+    def from_args(cls, args) -> RunSettings:
         return cls(args.base_unit, args.balance, args.goal, args.loss_limit,
                    tuple(args.progression), table=args.table, email=args.email,
                    double_control=not args.no_double)

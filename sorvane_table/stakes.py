@@ -51,7 +51,7 @@ class Bounds:
     even_max: int | float
 
     @classmethod
-    def of(cls, settings) -> "Bounds":
+    def of(cls, settings) -> Bounds:
         start = round(settings.balance, 2)
         limits = dict(zip(LIMIT_KINDS, casino_mod.TABLES[settings.table].max_bets, strict=True))
         return cls(start, start + round(settings.goal, 2), start - round(settings.loss_limit, 2),

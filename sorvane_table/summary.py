@@ -53,7 +53,7 @@ class Money:
     best: RunResult | None
 
     @classmethod
-    def of(cls, results) -> "Money":
+    def of(cls, results) -> Money:
         profits = [from_cents(r.profit_cents) for r in results]
         n = len(profits)
         mean = statistics.fmean(profits) if n else 0.0

@@ -72,7 +72,7 @@ class Table:
         self.chips = chip_set(self.spec.chips)
         # Every chip placed is checked against a limit: convert them once.
         self._limits = {kind: to_cents(most)
-                        for kind, most in zip(LIMIT_KINDS, self.spec.max_bets)}
+                        for kind, most in zip(LIMIT_KINDS, self.spec.max_bets, strict=True)}
         self.ledger = Ledger(self.balance_cents, self._spot_limit, self.spec.la_partage)
         self.name = self.spec.name
         self._period = self.timing.period

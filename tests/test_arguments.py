@@ -6,7 +6,6 @@ import inspect
 import random
 
 import pytest
-
 import Sorvane
 from fakes.host import Host
 from live_run_support import RUN_ARGS, script

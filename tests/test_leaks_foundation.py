@@ -1,7 +1,6 @@
 """Leak checks of the settings functions and of the argument binder."""
 
 import pytest
-
 import Sorvane
 from leakcheck import assert_no_leak, swallow
 

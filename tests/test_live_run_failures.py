@@ -4,7 +4,6 @@ traceback entry for each of our functions it passed; no end-of-run step runs."""
 import decimal
 
 import pytest
-
 from fakes.host import Host
 from live_run_support import END_OF_RUN, our_traceback_names, play, script
 

@@ -7,7 +7,6 @@ import time
 import tracemalloc
 
 import pytest
-
 import Sorvane
 from lean_host import lean_host
 from live_run_support import play

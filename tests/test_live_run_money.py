@@ -4,10 +4,17 @@ Python arithmetic computes them."""
 import decimal
 
 import pytest
-
 import sorvane_units
-from live_run_support import (OPEN, final_balance, our_traceback_names, outcome, placements, play,
-                              record, script)
+from live_run_support import (
+    OPEN,
+    final_balance,
+    our_traceback_names,
+    outcome,
+    placements,
+    play,
+    record,
+    script,
+)
 
 pytestmark = pytest.mark.usefixtures("clock")
 

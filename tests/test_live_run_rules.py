@@ -5,7 +5,6 @@ import decimal
 import enum
 
 import pytest
-
 from live_run_support import clicked_numbers, final_balance, our_traceback_names, play, script
 
 WHEEL = [0, 32, 15, 19, 4, 21, 2, 25, 17, 34, 6, 27, 13, 36, 11, 30, 8, 23, 10, 5, 24, 16, 33, 1,

@@ -2,10 +2,20 @@
 window, the run record and the e-mail."""
 
 import pytest
-
 import Sorvane
-from live_run_support import (EC_CLOSED, NOT_CLOSED, NOT_READY, clicked_numbers, final_balance,
-                              number_clicks, outcome, placements, play, record, script)
+from live_run_support import (
+    EC_CLOSED,
+    NOT_CLOSED,
+    NOT_READY,
+    clicked_numbers,
+    final_balance,
+    number_clicks,
+    outcome,
+    placements,
+    play,
+    record,
+    script,
+)
 
 NUMBERS_AFTER_8 = [0, 2, 4, 6, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 32, 34, 36]
 

@@ -4,7 +4,6 @@ import json
 import os
 
 import pytest
-
 import Sorvane
 from live_run_support import our_traceback_names, placements, play, script
 

@@ -7,9 +7,8 @@ import sys
 import textwrap
 import traceback
 
-import pytest
-
 import plenvik_support
+import pytest
 import Sorvane
 
 FUNCTIONS = ["read_data_from_file", "process_sorvane_data", "Sorvane_Strategy",
@@ -27,7 +26,9 @@ def run_child(code, env, check=True):
 def test_namespace_in_order():
     names = [n for n in vars(Sorvane) if not n.startswith("__")]
     assert names == ["Corvello", "random", "Live_Graph", "os", "json"] + FUNCTIONS
-    import json, os, random
+    import json
+    import os
+    import random
     assert Sorvane.os is os and Sorvane.json is json and Sorvane.random is random
     assert Sorvane.__doc__ is None
 

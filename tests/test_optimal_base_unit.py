@@ -4,7 +4,6 @@ the first best estimate, and the errors of the plain algorithm."""
 import random
 
 import pytest
-
 import Sorvane
 from simcheck import oracle_namespace, outcome, same_result, side_by_side
 

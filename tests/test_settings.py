@@ -5,7 +5,6 @@ import json
 import math
 
 import pytest
-
 import Sorvane
 
 FIELD_VALUES = [

@@ -10,11 +10,17 @@ import unittest.mock
 from fractions import Fraction
 
 import pytest
-from hypothesis import HealthCheck, given, settings, strategies as st
-
 import Sorvane
-from simcheck import (assert_same_as_oracle, oracle_namespace, outcome, plain_simulator, same_result,
-                      side_by_side)
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
+from simcheck import (
+    assert_same_as_oracle,
+    oracle_namespace,
+    outcome,
+    plain_simulator,
+    same_result,
+    side_by_side,
+)
 
 FAST = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
 

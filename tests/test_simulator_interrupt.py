@@ -10,7 +10,6 @@ import time
 from fractions import Fraction
 
 import pytest
-
 import Sorvane
 
 LONG = (0.01, 10**7, 5 * 10**6, 10**7, "u", True)  # minutes of drawing if left alone

@@ -7,7 +7,6 @@ import tracemalloc
 from fractions import Fraction
 
 import pytest
-
 import Sorvane
 from leakcheck import Discard
 

@@ -6,7 +6,6 @@ import json
 import pathlib
 
 import pytest
-
 import Sorvane
 from plenvik_support import host_folder, import_plenvik, json_from_child
 

@@ -40,7 +40,7 @@ def printer(args):
 def add_workers(p) -> None:
     p.add_argument("--jobs", type=inputs.count, metavar="J",
                    help="worker processes that play the runs (default: one a processor, "
-                        "here %d); the results are the same for every J" % _processors())
+                        f"here {_processors()}); the results are the same for every J")
     p.add_argument("--cluster", metavar="ADDRESS",
                    help="play the runs on the Dask cluster whose scheduler is at ADDRESS, "
                         "e.g. tcp://10.0.0.5:8786 (needs pip install .[cluster] here and "

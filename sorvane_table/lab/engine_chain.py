@@ -15,6 +15,7 @@ at once, as the engine does: no spin of it could ever bring the goal nearer.
 from __future__ import annotations
 
 from dataclasses import dataclass
+
 import numpy as np
 
 from .absorbing import solve

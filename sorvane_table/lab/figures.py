@@ -7,9 +7,9 @@ from __future__ import annotations
 
 from dataclasses import asdict, dataclass
 
+from .absorbing import ChainError
 from .engine_chain import TooManyStates, engine_scheme_odds
 from .estimate_noise import estimate_range, search_noise
-from .absorbing import ChainError
 
 
 def admitted(base_unit, balance, goal, loss_limit) -> bool:

@@ -81,7 +81,7 @@ class Grid:
     def cells(self) -> list[dict]:
         """Every combination, the last axis changing fastest."""
         combos = itertools.product(*(self.values[axis] for axis in AXES))
-        return [dict(zip(AXES, combo)) for combo in combos]
+        return [dict(zip(AXES, combo, strict=True)) for combo in combos]
 
     def size(self) -> int:
         count = 1

@@ -16,7 +16,7 @@ GAP = 60  # between the two maps of a pair
 
 def _mix(low: tuple, high: tuple, share: float) -> str:
     share = min(1.0, max(0.0, share))
-    return "#" + "".join(f"{round(a + (b - a) * share):02x}" for a, b in zip(low, high))
+    return "#" + "".join(f"{round(a + (b - a) * share):02x}" for a, b in zip(low, high, strict=True))
 
 
 WHITE, GREEN, RED = (255, 255, 255), (46, 139, 87), (192, 57, 43)
@@ -103,7 +103,7 @@ def page(title: str, summaries, values: dict, x_axis: str, y_axis: str, currency
              "h2{font-size:15px;margin:22px 0 4px}</style></head><body>",
              f"<h1 style='font-size:19px'>{escape(title)}</h1>"]
     for key, group in slices.items():
-        heading = ", ".join(f"{LABELS[axis]} {value}" for axis, value in zip(others, key))
+        heading = ", ".join(f"{LABELS[axis]} {value}" for axis, value in zip(others, key, strict=True))
         parts.append(f"<h2>{escape(heading)}</h2>")
         parts.append(pair_svg(group, x_axis, xs, y_axis, ys, currency, largest))
     parts.append("<ul>" + "".join(f"<li>{escape(line)}</li>" for line in lines) + "</ul>")

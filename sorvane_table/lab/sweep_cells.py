@@ -72,7 +72,7 @@ class CellSummary:
         return self.below_start / self.runs
 
     @classmethod
-    def of(cls, cell: dict, ends: list[RunEnd]) -> "CellSummary":
+    def of(cls, cell: dict, ends: list[RunEnd]) -> CellSummary:
         """The summary of a cell's runs, given in the order of their seeds."""
         wins = sum(end.won for end in ends)
         low, high = wilson(wins, len(ends))

@@ -4,11 +4,10 @@ installs it)."""
 
 import json
 
-import pytest
-from playwright.sync_api import sync_playwright
-
 import plenvik_support
+import pytest
 from browser_support import chromium_path
+from playwright.sync_api import sync_playwright
 
 ARTIFACTS = plenvik_support.ROOT / "test-artifacts"
 

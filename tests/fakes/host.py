@@ -27,8 +27,9 @@ from __future__ import annotations
 
 import collections
 import types
+from collections.abc import Callable
 from dataclasses import dataclass, field
-from typing import Any, Callable
+from typing import Any
 
 CORVELLO_OPERATIONS = (
     "is_light", "mute", "speak_message", "bet_time_closed", "can_I_bet", "result_check",
@@ -76,7 +77,7 @@ class Host:
         self.live_graph.LiveGraph = self._window_class()
 
     # -- scripting ---------------------------------------------------------
-    def answer(self, name: str, *values: Any, then: Any = ...) -> "Host":
+    def answer(self, name: str, *values: Any, then: Any = ...) -> Host:
         """Answer the next calls of `name` with `values`, in order; after them
         answer `then` (when given) or the default."""
         self._scripts[name] = collections.deque(values)
@@ -84,13 +85,13 @@ class Host:
             self._then[name] = then
         return self
 
-    def answer_with(self, name: str, func: Callable[..., Any]) -> "Host":
+    def answer_with(self, name: str, func: Callable[..., Any]) -> Host:
         """Compute every answer of `name` by calling `func` with its arguments."""
         self._scripts.pop(name, None)
         self._then[name] = func
         return self
 
-    def fail(self, name: str, exc: BaseException, at: int = 1) -> "Host":
+    def fail(self, name: str, exc: BaseException, at: int = 1) -> Host:
         """Raise `exc` at the `at`-th call of `name` (counted from 1)."""
         self._failures[name] = (at, exc)
         return self
@@ -109,7 +110,7 @@ class Host:
         return [c.args[0] for c in self.calls if c.name == "time.sleep"]
 
     # -- time --------------------------------------------------------------
-    def install_clock(self, monkeypatch, start: float = 1_000_000.0) -> "Host":
+    def install_clock(self, monkeypatch, start: float = 1_000_000.0) -> Host:
         """Fake time.sleep / time.time; sleeping advances `self.now`."""
         import time
 

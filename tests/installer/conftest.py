@@ -5,9 +5,8 @@ import contextlib
 import io
 import sys
 
-import pytest
-
 import plenvik_support
+import pytest
 
 
 @pytest.fixture(scope="session")

@@ -5,9 +5,7 @@ import os
 import traceback
 
 import pytest
-
 from plenvik_support import on_disk, raised_by
-
 
 INSERTIONS = [
     # function, file content, code_to_add, target_line, expected content
@@ -91,7 +89,7 @@ def test_absent_anchor_is_reported_and_the_file_left_alone(plenvik, tmp_path, ca
 
 
 def read_lines(path):
-    with open(path, "r") as f:
+    with open(path) as f:
         return f.readlines()
 
 

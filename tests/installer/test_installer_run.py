@@ -4,9 +4,8 @@ each test imports it in a child interpreter from a host folder of its own."""
 import os
 import textwrap
 
-import pytest
-
 import plenvik_support
+import pytest
 from expected_snippets import ANCHOR1, ANCHOR2, ANCHOR3, ANCHOR4, CODE1, CODE2, CODE3, CODE4
 from plenvik_support import HOST_UI, host_folder, import_plenvik, on_disk, snapshot
 

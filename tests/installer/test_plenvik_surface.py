@@ -4,7 +4,6 @@ byte, the functions' names, documentation and argument rules."""
 import os
 
 import pytest
-
 from expected_snippets import CODE1, CODE2, CODE3, CODE4
 
 INSERTION = ["add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"]

@@ -9,9 +9,8 @@ import stat
 import textwrap
 import threading
 
-import pytest
-
 import plenvik_support
+import pytest
 
 FUNCTIONS = {
     "add_code_after_line": ("\nT\n", "anchor"),

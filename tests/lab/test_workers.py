@@ -9,9 +9,9 @@ import subprocess
 import sys
 import time
 
+import lab_work
 import pytest
 
-import lab_work
 from sorvane_table.lab import workers
 
 HERE = pathlib.Path(__file__).resolve().parent

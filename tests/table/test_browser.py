@@ -3,11 +3,10 @@ takes a screenshot (kept under test-artifacts/) and the balance curve and the
 stakes must be on it where the page puts them."""
 
 import os
-import subprocess
 import statistics
+import subprocess
 
 import pytest
-
 from browser_support import chromium_path
 from table_fixtures import ROOT
 from tool import tool

@@ -2,7 +2,8 @@
 control."""
 
 import pytest
-from hypothesis import given, strategies as st
+from hypothesis import given
+from hypothesis import strategies as st
 
 from sorvane_table.chips import CHIPS, ChipSet
 from sorvane_table.money import to_cents

@@ -10,11 +10,11 @@ import statistics
 import time
 
 import pytest
+from tool import tool, tool_env, tool_json, tool_process
 
 from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.settings import RunSettings
-from tool import tool, tool_env, tool_json, tool_process
 
 
 def rows(path):
@@ -293,23 +293,6 @@ def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
     assert stderr == ""
     assert len(rows(tmp_path / "table-data" / "data" / "runs.csv")) == (4 if "--runs" in args
                                                                          else 2)
-
-
-@pytest.fixture
-def start_tool():
-    """Starts the tool in the background; a child still running when its test
-    ends (a failed test) is killed rather than left behind."""
-    started = []
-
-    def start(*args, cwd):
-        started.append(tool_process(*args, cwd=cwd))
-        return started[-1]
-
-    yield start
-    for proc in started:
-        if proc.poll() is None:
-            proc.kill()
-            proc.communicate()
 
 
 def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool):

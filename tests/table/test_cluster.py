@@ -8,7 +8,6 @@ import signal
 import time
 
 import pytest
-
 from tool import tool, tool_process
 
 PLAY = ("play", "--runs", "40", "--seed", "4", "--records", "none", "--json")

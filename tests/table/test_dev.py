@@ -7,7 +7,6 @@ import subprocess
 import sys
 
 import pytest
-
 from table_fixtures import ROOT
 
 DEV = str(ROOT / "dev")

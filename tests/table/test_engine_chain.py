@@ -7,12 +7,10 @@ import random
 from fractions import Fraction
 
 import pytest
-
-from sorvane_table.lab.engine_chain import (TooManyStates, engine_scheme_chance,
-                                            engine_scheme_odds)
-from sorvane_table.summary import wilson
-
 import Sorvane
+
+from sorvane_table.lab.engine_chain import TooManyStates, engine_scheme_chance, engine_scheme_odds
+from sorvane_table.summary import wilson
 
 Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
 SANITIZED = bool(os.environ.get("SORVANE_SANITIZED"))

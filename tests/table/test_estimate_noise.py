@@ -5,9 +5,9 @@ import io
 
 import numpy as np
 import pytest
+import Sorvane
 from scipy.stats import binom
 
-import Sorvane
 from sorvane_table.lab.estimate_noise import estimate_of, estimate_range, pick_chances, search_noise
 from sorvane_table.summary import wilson
 

@@ -7,8 +7,7 @@ import signal
 import time
 
 import pytest
-
-from test_cli import rows, start_tool  # noqa: F401  (a fixture)
+from test_cli import rows
 from tool import tool
 
 # The lines that tell the time on this machine: how long the batch took, and

@@ -9,8 +9,6 @@ import signal
 import time
 
 import pytest
-
-from test_cli import start_tool  # noqa: F401  (a fixture)
 from tool import tool, tool_json
 
 GRID = ("--base-unit", "0.1,0.5", "--goal", "5:10:5", "--runs", "12", "--seed", "8")

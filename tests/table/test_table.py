@@ -4,15 +4,16 @@ windows, results, chips, limits and plans."""
 import random
 
 import pytest
-from hypothesis import given, settings, strategies as st
+from hypothesis import given, settings
+from hypothesis import strategies as st
+from table_fixtures import CASINO, TABLE
+from table_fixtures import corvello as C
 
 from sorvane_table import hostcore
 from sorvane_table.clock import VirtualClock
 from sorvane_table.hostcore import HostSession
 from sorvane_table.ledger import number_spot
 from sorvane_table.wheel import Wheel
-
-from table_fixtures import CASINO, TABLE, corvello as C
 
 
 def settle_one_spin():
@@ -90,7 +91,7 @@ def test_the_spin_and_the_window_follow_the_clock_at_every_instant(start, sleeps
     clock = VirtualClock(start)
     table = HostSession(clock, 10_000, None, 7).table
     timing = table.timing
-    for wait, to_edge in zip(sleeps, to_edges + [False] * len(sleeps)):
+    for wait, to_edge in zip(sleeps, to_edges + [False] * len(sleeps), strict=False):
         if to_edge:  # jump exactly onto the next opening or closing
             now = clock.time()
             k = (now - table.ready_at) // timing.period
@@ -207,7 +208,7 @@ def follow_plan(plan, numbers):
     """Place a plan the way the engine does: chips on every number, then the
     double control."""
     bets, doubles = plan
-    for chip, times in zip(bets, doubles):
+    for chip, times in zip(bets, doubles, strict=True):
         if chip:
             C.click_at_base_unit(CASINO, TABLE, "EUR", chip, 0, 0, "v")
             for n in numbers:
