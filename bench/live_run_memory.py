@@ -54,8 +54,10 @@ def run(spins, bet):
     tracemalloc.stop()
     (t0, r0), (t1, r1) = marks[early], marks[spins]
     kind = "a bet every spin" if bet else "no bets (results only)"
-    print(f"{spins} spins, {kind}: {elapsed:.1f} s; traced {t0:.2f} -> {t1:.2f} MiB, "
-          f"RSS {r0:.1f} -> {r1:.1f} MiB")
+    print(
+        f"{spins} spins, {kind}: {elapsed:.1f} s; traced {t0:.2f} -> {t1:.2f} MiB, "
+        f"RSS {r0:.1f} -> {r1:.1f} MiB"
+    )
 
 
 if __name__ == "__main__":

@@ -6,11 +6,30 @@ function call."""
 import types
 
 # The host calls the engine makes on Corvello; the replay answers every one.
-CALLS = ("is_light", "mute", "speak_message", "bet_time_closed", "can_I_bet", "result_check",
-         "la_partage_tables", "max_bets", "optimize_bet_placement", "find_best_combination",
-         "get_base_units", "click_at_base_unit", "click_on_number", "click_at_double",
-         "click_on_even", "click_on_odd", "click_on_first_half", "click_on_second_half",
-         "save_balance", "save_data", "send_email", "format_time")
+CALLS = (
+    "is_light",
+    "mute",
+    "speak_message",
+    "bet_time_closed",
+    "can_I_bet",
+    "result_check",
+    "la_partage_tables",
+    "max_bets",
+    "optimize_bet_placement",
+    "find_best_combination",
+    "get_base_units",
+    "click_at_base_unit",
+    "click_on_number",
+    "click_at_double",
+    "click_on_even",
+    "click_on_odd",
+    "click_on_first_half",
+    "click_on_second_half",
+    "save_balance",
+    "save_data",
+    "send_email",
+    "format_time",
+)
 
 
 def recording(host, answers: list):
@@ -22,6 +41,7 @@ def recording(host, answers: list):
             answer = ask(*args, **kwargs)
             answers.append(answer)
             return answer
+
         return call
 
     for name in CALLS:
@@ -41,6 +61,7 @@ def replaying(answers: list, records: list):
     def save_data(record):
         records.append(list(record))
         return next_answer()
+
     module.save_data = save_data
     return module
 

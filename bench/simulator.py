@@ -47,13 +47,19 @@ def build_floor():
     src = HERE / "floor.cpp"
     header = ROOT / "strategy_engine" / "sim" / "mt19937.hpp"
     if not out.exists() or out.stat().st_mtime < max(src.stat().st_mtime, header.stat().st_mtime):
-        subprocess.run(["g++", "-O3", "-std=c++20", "-shared", "-fPIC", f"-I{ROOT}", str(src),
-                        "-o", str(out)], check=True)
+        subprocess.run(
+            ["g++", "-O3", "-std=c++20", "-shared", "-fPIC", f"-I{ROOT}", str(src), "-o", str(out)],
+            check=True,
+        )
     lib = ctypes.CDLL(str(out))
     for name in ("floor_textbook", "floor_sifted"):
         f = getattr(lib, name)
         f.restype = ctypes.c_uint64
-        f.argtypes = [ctypes.POINTER(ctypes.c_uint32), ctypes.POINTER(ctypes.c_int), ctypes.c_uint64]
+        f.argtypes = [
+            ctypes.POINTER(ctypes.c_uint32),
+            ctypes.POINTER(ctypes.c_int),
+            ctypes.c_uint64,
+        ]
     return lib
 
 
@@ -73,10 +79,24 @@ def cases():
     host.answer_with("get_base_units", lambda *a: list(BASE_UNITS))
     optimal_args = ("casino", "table", "EUR", 1000, 500, 1000, "u")
     return [
-        ("Percentage(0.1, 100, 50, 100)", "Sorvane_Percentage", (0.1, 100, 50, 100, "u", True), None),
-        ("Percentage(1, 1000, 500, 1000)", "Sorvane_Percentage", (1, 1000, 500, 1000, "u", True), None),
-        ("Optimal_Base_Unit(8 units, 1000, 500, 1000)", "Sorvane_Optimal_Base_Unit", optimal_args,
-         host.corvello),
+        (
+            "Percentage(0.1, 100, 50, 100)",
+            "Sorvane_Percentage",
+            (0.1, 100, 50, 100, "u", True),
+            None,
+        ),
+        (
+            "Percentage(1, 1000, 500, 1000)",
+            "Sorvane_Percentage",
+            (1, 1000, 500, 1000, "u", True),
+            None,
+        ),
+        (
+            "Optimal_Base_Unit(8 units, 1000, 500, 1000)",
+            "Sorvane_Optimal_Base_Unit",
+            optimal_args,
+            host.corvello,
+        ),
     ]
 
 
@@ -118,16 +138,20 @@ def main():
     lib = build_floor()
     with open(os.devnull, "w") as devnull:
         worst = compare(lib, devnull)
-    print(f"worst oracle/module: {worst[0]:.0f}x (target >= 50x); "
-          f"worst module/floor: {worst[1]:.2f}x (target <= 2x)")
+    print(
+        f"worst oracle/module: {worst[0]:.0f}x (target >= 50x); "
+        f"worst module/floor: {worst[1]:.2f}x (target <= 2x)"
+    )
     memory()
 
 
 def compare(lib, devnull):
     """Prints one line per case and seed; returns the worst oracle/module
     and module/floor ratios. What the estimates print goes to `devnull`."""
-    print(f"{'case':46} {'seed':>4} {'draws':>9} {'module':>10} {'oracle':>10} {'floor':>10}"
-          f" {'oracle/module':>13} {'module/floor':>12}")
+    print(
+        f"{'case':46} {'seed':>4} {'draws':>9} {'module':>10} {'oracle':>10} {'floor':>10}"
+        f" {'oracle/module':>13} {'module/floor':>12}"
+    )
     worst_speedup, worst_floor_ratio = float("inf"), 0.0
     for label, name, args, corvello in cases():
         if corvello is not None:
@@ -139,24 +163,38 @@ def compare(lib, devnull):
                 counted = getattr(oracle.Namespace(counter, corvello), name)(*args)
                 draws = counter.draws
                 oracle_t, (theirs, oracle_state) = timed_call(
-                    lambda corvello=corvello, name=name, args=args:
-                    getattr(oracle.Namespace(random, corvello), name)(*args), seed)
-                (module_t, (mine, module_state)), (text_t, text_state), (sift_t, sift_state) = \
-                    best_in_turn([
-                        lambda name=name, args=args, seed=seed: timed_call(
-                            lambda: getattr(Sorvane, name)(*args), seed),
-                        lambda seed=seed, draws=draws: timed_floor(lib.floor_textbook, seed, draws),
-                        lambda seed=seed, draws=draws: timed_floor(lib.floor_sifted, seed, draws),
-                    ], REPEAT)
+                    lambda corvello=corvello, name=name, args=args: getattr(
+                        oracle.Namespace(random, corvello), name
+                    )(*args),
+                    seed,
+                )
+                (module_t, (mine, module_state)), (text_t, text_state), (sift_t, sift_state) = (
+                    best_in_turn(
+                        [
+                            lambda name=name, args=args, seed=seed: timed_call(
+                                lambda: getattr(Sorvane, name)(*args), seed
+                            ),
+                            lambda seed=seed, draws=draws: timed_floor(
+                                lib.floor_textbook, seed, draws
+                            ),
+                            lambda seed=seed, draws=draws: timed_floor(
+                                lib.floor_sifted, seed, draws
+                            ),
+                        ],
+                        REPEAT,
+                    )
+                )
             assert mine == theirs == counted, (label, seed, mine, theirs, counted)
             assert module_state == oracle_state == tuple(text_state) == tuple(sift_state), label
             floor_t = min(text_t, sift_t)
             worst_speedup = min(worst_speedup, oracle_t / module_t)
             worst_floor_ratio = max(worst_floor_ratio, module_t / floor_t)
-            print(f"{label:46} {seed:>4} {draws:>9} {module_t * 1e3:>8.2f}ms"
-                  f" {oracle_t * 1e3:>8.1f}ms {floor_t * 1e3:>8.2f}ms"
-                  f" {oracle_t / module_t:>12.0f}x {module_t / floor_t:>11.2f}x"
-                  f"   (textbook floor {text_t * 1e3:.2f}ms)")
+            print(
+                f"{label:46} {seed:>4} {draws:>9} {module_t * 1e3:>8.2f}ms"
+                f" {oracle_t * 1e3:>8.1f}ms {floor_t * 1e3:>8.2f}ms"
+                f" {oracle_t / module_t:>12.0f}x {module_t / floor_t:>11.2f}x"
+                f"   (textbook floor {text_t * 1e3:.2f}ms)"
+            )
     return worst_speedup, worst_floor_ratio
 
 
@@ -169,8 +207,10 @@ def memory():
     _, peak = tracemalloc.get_traced_memory()
     tracemalloc.stop()
     rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    print(f"peak traced Python memory over 10 percentages: {peak / 1024:.1f} KiB; "
-          f"process peak RSS: {rss / 1024:.1f} MiB")
+    print(
+        f"peak traced Python memory over 10 percentages: {peak / 1024:.1f} KiB; "
+        f"process peak RSS: {rss / 1024:.1f} MiB"
+    )
 
 
 if __name__ == "__main__":

@@ -59,11 +59,11 @@ def record_answers(sorvane, seeds):
     """The table's answers to every host call of the runs, and the runs'
     outcomes and final balances."""
     import Corvello
+
     answers = []
     sorvane.Corvello = replay_host.recording(Corvello, answers)
     try:
-        ends = [_end(play_once(sorvane, PARAMS, VirtualClock(0.0), seed)[0])
-                for seed in seeds]
+        ends = [_end(play_once(sorvane, PARAMS, VirtualClock(0.0), seed)[0]) for seed in seeds]
     finally:
         sorvane.Corvello = Corvello
     return answers, ends
@@ -89,6 +89,7 @@ def replay_round(sorvane, answers, count):
     """Seconds of the same runs with the replaying host, and the runs' ends."""
     import Corvello
     import Live_Graph
+
     p = PARAMS
     saved = []
     sorvane.Corvello = replay_host.replaying(answers, saved)
@@ -97,9 +98,19 @@ def replay_round(sorvane, answers, count):
         with _QuietTime():
             started = time.perf_counter()
             for _ in range(count):
-                sorvane.Sorvane_Strategy(p.casino, p.table, p.currency, p.base_unit, p.balance,
-                                         p.goal, p.loss_limit, list(p.progression), p.email,
-                                         "bench", True)
+                sorvane.Sorvane_Strategy(
+                    p.casino,
+                    p.table,
+                    p.currency,
+                    p.base_unit,
+                    p.balance,
+                    p.goal,
+                    p.loss_limit,
+                    list(p.progression),
+                    p.email,
+                    "bench",
+                    True,
+                )
             seconds = time.perf_counter() - started
     finally:
         sorvane.Corvello, sorvane.Live_Graph = Corvello, Live_Graph
@@ -108,12 +119,14 @@ def replay_round(sorvane, answers, count):
 
 def lean_round(sorvane):
     import Corvello
+
     sorvane.Corvello = lean_host(LEAN_SPINS, bet=True, result=lambda n: 2)
     try:
         with _QuietTime():
             started = time.perf_counter()
-            sorvane.Sorvane_Strategy("c", "t", "EUR", 0.01, 1000, 10**9, 10**9, [2.0], "to", "v",
-                                     False)
+            sorvane.Sorvane_Strategy(
+                "c", "t", "EUR", 0.01, 1000, 10**9, 10**9, [2.0], "to", "v", False
+            )
             return time.perf_counter() - started
     finally:
         sorvane.Corvello = Corvello
@@ -146,21 +159,32 @@ def main():
             sys.exit("table_speed.py: the replayed runs did not end as the table's did")
         best["replay"] = min(best["replay"], seconds)
         best["lean"] = min(best["lean"], lean_round(sorvane))
-    per_spin = {"table": best["table"] / spins, "replay": best["replay"] / spins,
-                "lean": best["lean"] / LEAN_SPINS}
+    per_spin = {
+        "table": best["table"] / spins,
+        "replay": best["replay"] / spins,
+        "lean": best["lean"] / LEAN_SPINS,
+    }
     load = os.getloadavg()[0]
-    print(f"{runs} runs, {spins} spins; best of {ROUNDS} rounds; load average {load:.1f} "
-          f"on {os.cpu_count()} processors")
-    for name, label in (("table", "on the table (ledger check on)"),
-                        ("replay", "engine alone, same runs (replaying host)"),
-                        ("lean", "engine alone, no chips (tests/lean_host.py)")):
+    print(
+        f"{runs} runs, {spins} spins; best of {ROUNDS} rounds; load average {load:.1f} "
+        f"on {os.cpu_count()} processors"
+    )
+    for name, label in (
+        ("table", "on the table (ledger check on)"),
+        ("replay", "engine alone, same runs (replaying host)"),
+        ("lean", "engine alone, no chips (tests/lean_host.py)"),
+    ):
         print(f"  {label:46s} {per_spin[name] * 1e6:7.2f} us a spin")
-    print(f"table / engine alone: {per_spin['table'] / per_spin['replay']:.2f}x (replay), "
-          f"{per_spin['table'] / per_spin['lean']:.2f}x (lean)")
+    print(
+        f"table / engine alone: {per_spin['table'] / per_spin['replay']:.2f}x (replay), "
+        f"{per_spin['table'] / per_spin['lean']:.2f}x (lean)"
+    )
     rates, same = scaling(SCALING_RUNS)
     first, last = SCALING_JOBS
-    print(f"throughput: {rates[first]:.0f} runs/s with {first} job, {rates[last]:.0f} runs/s with "
-          f"{last} jobs: {rates[last] / rates[first]:.2f}x; same results: {same}")
+    print(
+        f"throughput: {rates[first]:.0f} runs/s with {first} job, {rates[last]:.0f} runs/s with "
+        f"{last} jobs: {rates[last] / rates[first]:.2f}x; same results: {same}"
+    )
 
 
 if __name__ == "__main__":

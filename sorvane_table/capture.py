@@ -6,8 +6,20 @@ from __future__ import annotations
 
 from dataclasses import dataclass, field
 
-EMAIL_FIELDS = ("casino", "table", "to_addr", "outcome", "currency", "base_unit",
-                "initial_balance", "balance", "goal", "total_time", "strategy", "from_addr")
+EMAIL_FIELDS = (
+    "casino",
+    "table",
+    "to_addr",
+    "outcome",
+    "currency",
+    "base_unit",
+    "initial_balance",
+    "balance",
+    "goal",
+    "total_time",
+    "strategy",
+    "from_addr",
+)
 
 
 @dataclass

@@ -20,16 +20,22 @@ def refusal(settings) -> str | None:
     first = stake_at(settings.base_unit, settings.progression, 0)
     cur = settings.currency
     if bounds.start - first.total < bounds.floor:
-        return (f"the first stake (35 base units, {first.total:.2f} {cur}) already crosses the "
-                f"loss floor {bounds.floor:.2f}: the run would stop before its first bet; "
-                "lower --base-unit or raise --loss-limit")
+        return (
+            f"the first stake (35 base units, {first.total:.2f} {cur}) already crosses the "
+            f"loss floor {bounds.floor:.2f}: the run would stop before its first bet; "
+            "lower --base-unit or raise --loss-limit"
+        )
     if round(float(first.per_number), 2) > bounds.straight_max:
-        return (f"the first straight-up stake ({first.per_number:.2f} {cur}) is over the "
-                f"table's maximum of {bounds.straight_max}: the run would stop before its "
-                "first bet")
+        return (
+            f"the first straight-up stake ({first.per_number:.2f} {cur}) is over the "
+            f"table's maximum of {bounds.straight_max}: the run would stop before its "
+            "first bet"
+        )
     if round(float(first.even), 2) > bounds.even_max:
-        return (f"the first even-money stake ({first.even:.2f} {cur}) is over the table's "
-                f"maximum of {bounds.even_max}: the run would stop before its first bet")
+        return (
+            f"the first even-money stake ({first.even:.2f} {cur}) is over the table's "
+            f"maximum of {bounds.even_max}: the run would stop before its first bet"
+        )
     return None
 
 
@@ -39,9 +45,11 @@ def warnings(settings) -> list[str]:
     for losses in range(1, STEPS_LOOKED_AT + 1):
         if stake_at(settings.base_unit, settings.progression, losses).nothing:
             losses_text = "1 loss" if losses == 1 else f"{losses} losses"
-            out.append(f"with progression {settings.progression_text} the stake rounds to "
-                       f"nothing after {losses_text} in a row; such a run ends with nothing "
-                       "left to stake")
+            out.append(
+                f"with progression {settings.progression_text} the stake rounds to "
+                f"nothing after {losses_text} in a row; such a run ends with nothing "
+                "left to stake"
+            )
             break
     return out
 

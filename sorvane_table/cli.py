@@ -32,14 +32,22 @@ def command_module(name: str):
 
 def parser() -> argparse.ArgumentParser:
     top = argparse.ArgumentParser(
-        prog=PROG, description="Play the Sorvane strategy on a simulated roulette table.",
-        epilog=HELP, formatter_class=argparse.RawDescriptionHelpFormatter)
+        prog=PROG,
+        description="Play the Sorvane strategy on a simulated roulette table.",
+        epilog=HELP,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+    )
     top.add_argument("--version", action="version", version=f"{PROG} {__version__}")
     sub = top.add_subparsers(dest="command", required=True, metavar="COMMAND")
     for name in COMMANDS:
         module = command_module(name)
-        p = sub.add_parser(name, help=module.HELP, description=module.DESCRIPTION,
-                           epilog=HELP, formatter_class=argparse.RawDescriptionHelpFormatter)
+        p = sub.add_parser(
+            name,
+            help=module.HELP,
+            description=module.DESCRIPTION,
+            epilog=HELP,
+            formatter_class=argparse.RawDescriptionHelpFormatter,
+        )
         module.add_arguments(p)
         p.add_argument("--debug", action="store_true", help="show the traceback of a failure")
         p.set_defaults(parser=p, module=module)
@@ -72,6 +80,9 @@ def _run(args) -> int:
     except Exception as exc:  # a failure of the engine or of the table
         if args.debug:
             traceback.print_exc()
-        print(f"{PROG}: the run failed: {type(exc).__name__}: {exc}"
-              + ("" if args.debug else " (--debug shows where)"), file=sys.stderr)
+        print(
+            f"{PROG}: the run failed: {type(exc).__name__}: {exc}"
+            + ("" if args.debug else " (--debug shows where)"),
+            file=sys.stderr,
+        )
         return ENGINE_FAILED

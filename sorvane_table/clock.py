@@ -78,6 +78,7 @@ def _for_this_thread(mine, theirs):
 
     def call(*args):
         return mine(*args) if get_ident() == owner else theirs(*args)
+
     return call
 
 
@@ -94,8 +95,10 @@ def patched_time(clock):
     else:
         # Other threads (a Dask worker's, say) go on with the real clock:
         # only this one plays on the virtual clock.
-        _time.sleep, _time.time = _for_this_thread(clock.sleep, _real_sleep), \
-            _for_this_thread(clock.time, _real_time)
+        _time.sleep, _time.time = (
+            _for_this_thread(clock.sleep, _real_sleep),
+            _for_this_thread(clock.time, _real_time),
+        )
     try:
         yield clock
     finally:

@@ -10,16 +10,22 @@ from .svg import Scale, document, fmt, line, nice_ticks, polyline, rect, text, x
 
 BALANCE = "#1f5fbf"
 STAKE = "#e08a1e"
-OUTCOME_COLOURS = {"Won": "#2e8b57", "Lost": "#c0392b", "Tied": "#7f8c8d",
-                   "Table Limit": "#8e44ad"}
+OUTCOME_COLOURS = {"Won": "#2e8b57", "Lost": "#c0392b", "Tied": "#7f8c8d", "Table Limit": "#8e44ad"}
 OUTCOMES = tuple(OUTCOME_COLOURS)
-STOP_COLOURS = {"goal": "#2e8b57", "loss floor": "#c0392b", "table maximum": "#8e44ad",
-                "nothing to stake": "#b7950b", "interrupted": "#7f8c8d", "other": "#34495e"}
+STOP_COLOURS = {
+    "goal": "#2e8b57",
+    "loss floor": "#c0392b",
+    "table maximum": "#8e44ad",
+    "nothing to stake": "#b7950b",
+    "interrupted": "#7f8c8d",
+    "other": "#34495e",
+}
 SPINS = "#16a085"
 
 
-def balance_chart(title: str, spins, balances, stakes, marks=None, note="", status="",
-                  currency="") -> str:
+def balance_chart(
+    title: str, spins, balances, stakes, marks=None, note="", status="", currency=""
+) -> str:
     """SVG of a balance curve over spins (upper panel) and the stake of the bet
     at each point (lower panel). `stakes[i]` belongs to point i; `marks` maps
     a line name such as "goal" to a balance drawn as a dashed line; `status`
@@ -44,17 +50,29 @@ def balance_chart(title: str, spins, balances, stakes, marks=None, note="", stat
     if status:
         body.append(text(left, 44, status, size=12, fill="#333"))
     body += y_axis(sy, yticks, left, right)
-    body.append(text(18, (top + mid) / 2, _unit("balance", currency), size=12,
-                     anchor="middle", extra=f"transform='rotate(-90 18 {(top + mid) / 2})'"))
+    body.append(
+        text(
+            18,
+            (top + mid) / 2,
+            _unit("balance", currency),
+            size=12,
+            anchor="middle",
+            extra=f"transform='rotate(-90 18 {(top + mid) / 2})'",
+        )
+    )
     body += x_axis(sx, xticks, top, mid)
     for name, value in marks.items():
         y = sy(float(value))
         body.append(line(left, y, right, y, stroke="#444", dash="6 4"))
-        body.append(text(right - 4, y - 5, f"{name} {fmt(float(value))}", size=11,
-                         anchor="end", fill="#444"))
+        body.append(
+            text(
+                right - 4, y - 5, f"{name} {fmt(float(value))}", size=11, anchor="end", fill="#444"
+            )
+        )
     body.append(polyline([(sx(x), sy(y)) for x, y in zip(xs, values, strict=False)], BALANCE, 2))
-    body.append(text(left + 6, top + 14, _unit("balance", currency), size=12, fill=BALANCE,
-                     weight="bold"))
+    body.append(
+        text(left + 6, top + 14, _unit("balance", currency), size=12, fill=BALANCE, weight="bold")
+    )
     body += _stake_panel(sx, xs, stakes, left, right, low_top, bottom)
     body.append(text((left + right) / 2, bottom + 36, "spin", size=12, anchor="middle"))
     return document(width, height, body)
@@ -78,8 +96,17 @@ def _unit(name: str, currency: str) -> str:
     return f"{name} ({currency})" if currency else name
 
 
-def summary_chart(title: str, outcomes: dict, stops: dict, finals, largest, spins,
-                  marks=None, note="", currency="") -> str:
+def summary_chart(
+    title: str,
+    outcomes: dict,
+    stops: dict,
+    finals,
+    largest,
+    spins,
+    marks=None,
+    note="",
+    currency="",
+) -> str:
     """SVG of many runs: outcome and stop counts, histograms of the final
     balance and the largest stake of each run, and one of spins per run."""
     width, height = 900, 830
@@ -88,8 +115,9 @@ def summary_chart(title: str, outcomes: dict, stops: dict, finals, largest, spin
         body.append(text(width - 30, 30, note, size=12, anchor="end", fill="#555"))
     body += _count_bars("outcomes", outcomes, OUTCOME_COLOURS, 30, 55, 420, 160)
     body += _count_bars("why runs stopped", stops, STOP_COLOURS, 470, 55, 400, 160)
-    body += _histogram(_unit("final balance", currency), finals, marks or {}, BALANCE,
-                       30, 240, 415, 260)
+    body += _histogram(
+        _unit("final balance", currency), finals, marks or {}, BALANCE, 30, 240, 415, 260
+    )
     body += _histogram(_unit("largest stake", currency), largest, {}, STAKE, 475, 240, 395, 260)
     body += _histogram("spins per run", spins, {}, SPINS, 30, 530, 840, 260)
     return document(width, height, body)
@@ -106,8 +134,11 @@ def _count_bars(name, counts, colours, x, y, w, h) -> list[str]:
         top = y + 24 + i * row
         out.append(text(x + label_w - 8, top + row * 0.65, key, size=12, anchor="end"))
         out.append(rect(x + label_w, top + 3, scale(count) - (x + label_w), row - 6, colour))
-        out.append(text(scale(count) + 6, top + row * 0.65,
-                        f"{count} ({100 * count / total:.1f}%)", size=12))
+        out.append(
+            text(
+                scale(count) + 6, top + row * 0.65, f"{count} ({100 * count / total:.1f}%)", size=12
+            )
+        )
     return out
 
 
@@ -131,8 +162,7 @@ def _histogram(name, values, marks, colour, x, y, w, h, bins=20) -> list[str]:
     out += y_axis(sy, yt, left, right)
     for i, c in enumerate(counts):
         x0 = sx(lo + i * width)
-        out.append(rect(x0 + 0.5, sy(c), sx(lo + (i + 1) * width) - x0 - 1, bottom - sy(c),
-                        colour))
+        out.append(rect(x0 + 0.5, sy(c), sx(lo + (i + 1) * width) - x0 - 1, bottom - sy(c), colour))
     for t in nice_ticks(lo, hi, 5):
         if lo <= t <= hi:
             out.append(text(sx(t), bottom + 16, fmt(t), size=11, anchor="middle", fill="#555"))
@@ -142,20 +172,31 @@ def _histogram(name, values, marks, colour, x, y, w, h, bins=20) -> list[str]:
             out.append(line(xm, top, xm, bottom, stroke="#444", dash="5 4"))
             out.append(text(xm + 3, top + 10, label, size=10, fill="#444"))
     out.append(line(left, bottom, right, bottom, stroke="#666"))
-    out.append(text(x + 8, (top + bottom) / 2, "runs", size=11, anchor="middle", fill="#555",
-                    extra=f"transform='rotate(-90 {x + 8} {(top + bottom) / 2})'"))
+    out.append(
+        text(
+            x + 8,
+            (top + bottom) / 2,
+            "runs",
+            size=11,
+            anchor="middle",
+            fill="#555",
+            extra=f"transform='rotate(-90 {x + 8} {(top + bottom) / 2})'",
+        )
+    )
     return out
 
 
-def html_page(title: str, svg: str, refresh_seconds: int | None = None,
-              lines: list[str] | None = None) -> str:
-    refresh = (f"<meta http-equiv='refresh' content='{refresh_seconds}'>"
-               if refresh_seconds else "")
+def html_page(
+    title: str, svg: str, refresh_seconds: int | None = None, lines: list[str] | None = None
+) -> str:
+    refresh = f"<meta http-equiv='refresh' content='{refresh_seconds}'>" if refresh_seconds else ""
     items = "".join(f"<li>{escape(s)}</li>" for s in (lines or []))
     notes = f"<ul>{items}</ul>" if items else ""
-    return ("<!DOCTYPE html>\n<html><head><meta charset='utf-8'>"
-            f"{refresh}<title>{escape(title)}</title>"
-            "<style>body{margin:16px;font-family:'DejaVu Sans',Arial,sans-serif;"
-            "background:#fafafa}svg{background:white;box-shadow:0 1px 4px #0002}"
-            "li{margin:2px 0}</style></head>\n<body>\n"
-            f"{svg}{notes}\n</body></html>\n")
+    return (
+        "<!DOCTYPE html>\n<html><head><meta charset='utf-8'>"
+        f"{refresh}<title>{escape(title)}</title>"
+        "<style>body{margin:16px;font-family:'DejaVu Sans',Arial,sans-serif;"
+        "background:#fafafa}svg{background:white;box-shadow:0 1px 4px #0002}"
+        "li{margin:2px 0}</style></head>\n<body>\n"
+        f"{svg}{notes}\n</body></html>\n"
+    )

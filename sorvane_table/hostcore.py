@@ -48,8 +48,9 @@ def activate(session) -> None:
 
 def active():
     if _active is None:
-        raise RuntimeError("the simulated table is not set up; start it with "
-                           "`python -m sorvane_table play`")
+        raise RuntimeError(
+            "the simulated table is not set up; start it with `python -m sorvane_table play`"
+        )
     return _active
 
 
@@ -57,6 +58,7 @@ def active():
 class LedgerPoint:
     """One point of the balance curve, as the engine drew it and as the
     table's ledger had it at that moment."""
+
     spin: int
     engine: object
     table_cents: int
@@ -99,8 +101,9 @@ class HostSession:
         if not balances:
             return
         ledger = self.table.ledger
-        self.points.append(LedgerPoint(spins[-1], balances[-1], ledger.balance,
-                                       len(ledger.settled)))
+        self.points.append(
+            LedgerPoint(spins[-1], balances[-1], ledger.balance, len(ledger.settled))
+        )
         if stake:
             self.stakes.append(stake)
 
@@ -108,7 +111,7 @@ class HostSession:
         """Hand each spin settled since the last call to `on_spin`."""
         settled = self.table.ledger.settled
         if self.on_spin is not None:
-            for spin in settled[self._reported:]:
+            for spin in settled[self._reported :]:
                 self.on_spin(spin)
         self._reported = len(settled)
 

@@ -23,7 +23,9 @@ def amount(text: str):
         raise argparse.ArgumentTypeError(f"{text!r} is too large (at most {MAX_AMOUNT})")
     if not is_cents(text.strip()):
         raise argparse.ArgumentTypeError(f"{text!r} has more than two decimals")
-    return int(value) if value.is_integer() and "." not in text and "e" not in text.lower() else value
+    return (
+        int(value) if value.is_integer() and "." not in text and "e" not in text.lower() else value
+    )
 
 
 def count(text: str) -> int:
@@ -46,17 +48,20 @@ def progression(text: str) -> list[float]:
     if not inner.strip() or any(not p for p in pieces):
         raise argparse.ArgumentTypeError(
             f"{text!r} is not a progression; give positive numbers separated by commas, "
-            "e.g. 2 or 37,2")
+            "e.g. 2 or 37,2"
+        )
     factors = []
     for piece in pieces:
         try:
             value = float(piece)
         except ValueError:
-            raise argparse.ArgumentTypeError(f"{piece!r} in the progression is not a number") \
-                from None
+            raise argparse.ArgumentTypeError(
+                f"{piece!r} in the progression is not a number"
+            ) from None
         if not math.isfinite(value) or value <= 0:
             raise argparse.ArgumentTypeError(
-                f"every multiplier of the progression must be a positive number, got {piece!r}")
+                f"every multiplier of the progression must be a positive number, got {piece!r}"
+            )
         factors.append(value)
     return factors
 
@@ -71,12 +76,14 @@ def seed(text: str) -> int:
 def table(text: str) -> str:
     """A table of the simulated casino, named in any letter case."""
     from .casino import TABLES
+
     by_case = {name.casefold(): name for name in TABLES}
     try:
         return by_case[" ".join(text.split()).casefold()]
     except KeyError:
         raise argparse.ArgumentTypeError(
-            f"no table {text!r}; the tables are {', '.join(TABLES)}") from None
+            f"no table {text!r}; the tables are {', '.join(TABLES)}"
+        ) from None
 
 
 def folder(text: str) -> str:

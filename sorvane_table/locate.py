@@ -48,5 +48,7 @@ def module_file(folder: str, name: str) -> Path:
         spec = importlib.util.find_spec(name)  # finds the file, runs nothing
         if spec is not None and spec.origin and Path(spec.origin).suffix in SUFFIXES:
             return Path(spec.origin)
-    raise EngineMissing(f"no built {name} module in {where}; build it with ./dev build, "
-                        "point SORVANE_BUILD_DIR at a build folder or pip install the plug-in")
+    raise EngineMissing(
+        f"no built {name} module in {where}; build it with ./dev build, "
+        "point SORVANE_BUILD_DIR at a build folder or pip install the plug-in"
+    )

@@ -64,10 +64,15 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
     status.close()
     with contextlib.redirect_stdout(sys.stderr):
         pick, pick_pct = sorvane.Sorvane_Optimal_Base_Unit(
-            casino_mod.CASINO, s.table, casino_mod.CURRENCY, *amounts, username)
-    return {"runs_per_estimate": 1000, "asked": unit_dict(asked),
-            "units": [unit_dict(u) for u in units], **search_figures(units),
-            "engine_pick": {"base_unit": pick, "estimate": pick_pct}}
+            casino_mod.CASINO, s.table, casino_mod.CURRENCY, *amounts, username
+        )
+    return {
+        "runs_per_estimate": 1000,
+        "asked": unit_dict(asked),
+        "units": [unit_dict(u) for u in units],
+        **search_figures(units),
+        "engine_pick": {"base_unit": pick, "estimate": pick_pct},
+    }
 
 
 def _measured(settings, seed, runs):
@@ -81,18 +86,32 @@ def _measured(settings, seed, runs):
     won = sum(1 for r in results if r.outcome == "Won")
     low, high = wilson(won, n)
     money = Money.of(results)
-    return {"runs": n, "won": won, "win_rate": won / n, "win_low": low, "win_high": high,
-            "profit_per_run": money.mean, "profit_low": money.low, "profit_high": money.high,
-            "below_start": money.below_start / n,
-            "ledger_agrees": all(r.ledger_agrees for r in results)}, \
-        all(r.ledger_agrees for r in results)
+    return {
+        "runs": n,
+        "won": won,
+        "win_rate": won / n,
+        "win_low": low,
+        "win_high": high,
+        "profit_per_run": money.mean,
+        "profit_low": money.low,
+        "profit_high": money.high,
+        "below_start": money.below_start / n,
+        "ledger_agrees": all(r.ledger_agrees for r in results),
+    }, all(r.ledger_agrees for r in results)
 
 
 def _exact(odds) -> dict:
-    return {"won": odds.won, "lost": odds.lost, "tied": odds.tied,
-            "table_limit": odds.table_limit, "below_start": odds.below_start,
-            "final_balance": odds.expected_final, "profit_per_run": odds.expected_profit,
-            "bets_per_run": odds.expected_spins, "states": odds.states}
+    return {
+        "won": odds.won,
+        "lost": odds.lost,
+        "tied": odds.tied,
+        "table_limit": odds.table_limit,
+        "below_start": odds.below_start,
+        "final_balance": odds.expected_final,
+        "profit_per_run": odds.expected_profit,
+        "bets_per_run": odds.expected_spins,
+        "states": odds.states,
+    }
 
 
 def _plain(value):
@@ -113,46 +132,65 @@ def _pct(p, digits=2) -> str:
 def report_lines(doc) -> list[str]:
     s, scheme, live = doc["settings"], doc["engine_scheme"], doc["strategy"]
     prog = ",".join(f"{f:g}" for f in s["progression"])
-    lines = [f"Odds on {s['table']}: +{s['goal']} from {s['balance']} before losing "
-             f"{s['loss_limit']}, base unit {s['base_unit']}, progression {prog} "
-             f"(seed {doc['seed']})", "",
-             "The engine's estimate of its own simplified scheme (13 numbers, Fibonacci "
-             "stakes), not of the strategy played:",
-             f"  {'base unit':<12}{'exact':>10}{'estimate':>11}   95 % of 1000-run estimates"]
+    lines = [
+        f"Odds on {s['table']}: +{s['goal']} from {s['balance']} before losing "
+        f"{s['loss_limit']}, base unit {s['base_unit']}, progression {prog} "
+        f"(seed {doc['seed']})",
+        "",
+        "The engine's estimate of its own simplified scheme (13 numbers, Fibonacci "
+        "stakes), not of the strategy played:",
+        f"  {'base unit':<12}{'exact':>10}{'estimate':>11}   95 % of 1000-run estimates",
+    ]
     rows = [(f"{scheme['asked']['base_unit']} asked", scheme["asked"])]
     rows += [(str(u["base_unit"]), u) for u in scheme["units"]]
     lines += ["  " + _unit_line(label, u) for label, u in rows]
     if "best_base_unit" in scheme:
-        lines.append(f"  Truly best base unit: {scheme['best_base_unit']} "
-                     f"({_pct(scheme['best_exact'])}); a 1000-run search picks a worse one "
-                     f"{_pct(scheme['another_picked'], 1)} of the time")
+        lines.append(
+            f"  Truly best base unit: {scheme['best_base_unit']} "
+            f"({_pct(scheme['best_exact'])}); a 1000-run search picks a worse one "
+            f"{_pct(scheme['another_picked'], 1)} of the time"
+        )
     pick = scheme["engine_pick"]
-    lines += [f"  The engine's search picked {pick['base_unit']} with {pick['estimate']} %", "",
-              f"The strategy on this table (what play plays on {s['table']}):"]
+    lines += [
+        f"  The engine's search picked {pick['base_unit']} with {pick['estimate']} %",
+        "",
+        f"The strategy on this table (what play plays on {s['table']}):",
+    ]
     exact = live["exact"]
     if exact is None:
         lines.append(f"  Exact:    not available: {live['exact_note']}")
     else:
-        lines.append(f"  Exact:    Won {_pct(exact['won'])}, profit "
-                     f"{exact['profit_per_run']:+.2f} per run, below the start "
-                     f"{_pct(exact['below_start'])}, {exact['bets_per_run']:.1f} bets per run")
+        lines.append(
+            f"  Exact:    Won {_pct(exact['won'])}, profit "
+            f"{exact['profit_per_run']:+.2f} per run, below the start "
+            f"{_pct(exact['below_start'])}, {exact['bets_per_run']:.1f} bets per run"
+        )
     m = live["measured"]
-    lines.append(f"  Measured: {m['runs']} live runs: Won {_pct(m['win_rate'], 1)} "
-                 f"(95 %: {_pct(m['win_low'], 1)} to {_pct(m['win_high'], 1)}), profit "
-                 f"{m['profit_per_run']:+.2f} per run (95 %: {m['profit_low']:+.2f} to "
-                 f"{m['profit_high']:+.2f}), below the start {_pct(m['below_start'], 1)}")
+    lines.append(
+        f"  Measured: {m['runs']} live runs: Won {_pct(m['win_rate'], 1)} "
+        f"(95 %: {_pct(m['win_low'], 1)} to {_pct(m['win_high'], 1)}), profit "
+        f"{m['profit_per_run']:+.2f} per run (95 %: {m['profit_low']:+.2f} to "
+        f"{m['profit_high']:+.2f}), below the start {_pct(m['below_start'], 1)}"
+    )
     if not m["ledger_agrees"]:
-        lines.append("  Ledger:   the engine's balance and the table's ledger disagreed "
-                     "(play --runs shows where)")
+        lines.append(
+            "  Ledger:   the engine's balance and the table's ledger disagreed "
+            "(play --runs shows where)"
+        )
     return lines
 
 
 def _unit_line(label, u) -> str:
     exact = _pct(u["exact"])
     if not u["admitted"]:
-        return (f"{label:<12}{exact:>10}{'0.0 %':>11}   not simulated by the search (above "
-                "the goal, the balance or the loss limit)")
+        return (
+            f"{label:<12}{exact:>10}{'0.0 %':>11}   not simulated by the search (above "
+            "the goal, the balance or the loss limit)"
+        )
     estimate = "" if u["estimate"] is None else f"{u['estimate']} %"
-    spread = (f"{u['range_low']} to {u['range_high']} %" if u["range_low"] is not None
-              else f"no exact chance: {u['exact_note']}")
+    spread = (
+        f"{u['range_low']} to {u['range_high']} %"
+        if u["range_low"] is not None
+        else f"no exact chance: {u['exact_note']}"
+    )
     return f"{label:<12}{exact:>10}{estimate:>11}   {spread}"

@@ -65,24 +65,49 @@ class RunResult:
         return self.table_cents - self.start_cents
 
 
-def play_once(sorvane, settings: RunSettings, clock, seed, graph_path: Path | None = None,
-              timing: Timing = DEFAULT_TIMING, on_spin=None):
+def play_once(
+    sorvane,
+    settings: RunSettings,
+    clock,
+    seed,
+    graph_path: Path | None = None,
+    timing: Timing = DEFAULT_TIMING,
+    on_spin=None,
+):
     """Play one live run with the engine module `sorvane` on a fresh table;
     returns the RunResult and the host session it ran in. Ctrl-C ends the run
     and gives the result so far, with the stop "interrupted"."""
     capture = RunCapture()  # what the engine hands over at the end
-    session = HostSession(clock, to_cents(settings.balance), capture, seed, settings.table,
-                          settings.double_control, timing, graph_path, settings.marks(),
-                          on_spin=on_spin)
+    session = HostSession(
+        clock,
+        to_cents(settings.balance),
+        capture,
+        seed,
+        settings.table,
+        settings.double_control,
+        timing,
+        graph_path,
+        settings.marks(),
+        on_spin=on_spin,
+    )
     activate(session)
     started, wall = clock.time(), time.perf_counter()
     stopped = False
     try:
         with patched_time(clock):
-            sorvane.Sorvane_Strategy(settings.casino, settings.table, settings.currency,
-                                     settings.base_unit, settings.balance, settings.goal,
-                                     settings.loss_limit, list(settings.progression),
-                                     settings.email, VERSION, True)
+            sorvane.Sorvane_Strategy(
+                settings.casino,
+                settings.table,
+                settings.currency,
+                settings.base_unit,
+                settings.balance,
+                settings.goal,
+                settings.loss_limit,
+                list(settings.progression),
+                settings.email,
+                VERSION,
+                True,
+            )
     except KeyboardInterrupt:
         stopped = True
     except BaseException:
@@ -93,16 +118,27 @@ def play_once(sorvane, settings: RunSettings, clock, seed, graph_path: Path | No
     record = capture.record
     curve = capture.balances or [p.engine for p in session.points]
     result = RunResult(
-        seed=seed, settings=settings, outcome=None if stopped or not record else record[7],
-        stop=interrupted(len(ledger.settled)) if stopped
+        seed=seed,
+        settings=settings,
+        outcome=None if stopped or not record else record[7],
+        stop=interrupted(len(ledger.settled))
+        if stopped
         else stop_of(settings, ledger.settled, curve),
         engine_balance=record[6] if record and not stopped else (curve[-1] if curve else None),
-        table_cents=ledger.balance, spins=len(ledger.settled), bets=len(session.stakes),
+        table_cents=ledger.balance,
+        spins=len(ledger.settled),
+        bets=len(session.stakes),
         largest_stake_cents=ledger.largest_stake,
-        table_seconds=clock.time() - started, wall_seconds=time.perf_counter() - wall,
-        points=len(session.points), mismatches=session.mismatches(),
-        refused=list(ledger.refused), curve_spins=list(capture.spins or []),
-        curve_balances=list(capture.balances or []), record=record, email=capture.email)
+        table_seconds=clock.time() - started,
+        wall_seconds=time.perf_counter() - wall,
+        points=len(session.points),
+        mismatches=session.mismatches(),
+        refused=list(ledger.refused),
+        curve_spins=list(capture.spins or []),
+        curve_balances=list(capture.balances or []),
+        record=record,
+        email=capture.email,
+    )
     return result, session
 
 

@@ -27,15 +27,18 @@ def play_results(settings, seeds, mapper=map):
 def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
     say = (lambda *a, **k: None) if args.json else print
     runs = args.runs
-    say(f"{runs} runs of Sorvane on {settings.table} ({settings.casino}), "
-        f"session seed {session_seed}")
+    say(
+        f"{runs} runs of Sorvane on {settings.table} ({settings.casino}), "
+        f"session seed {session_seed}"
+    )
     say(f"  {settings.describe()}")
     results, interrupted = [], False
     progress = Progress(runs)
     started = time.perf_counter()
     try:
-        for index, result in enumerate(play_results(settings, run_seeds(session_seed, runs),
-                                                    mapper), 1):
+        for index, result in enumerate(
+            play_results(settings, run_seeds(session_seed, runs), mapper), 1
+        ):
             if not result.finished:  # Ctrl-C reached the run in progress
                 interrupted = True
                 break
@@ -47,9 +50,13 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
     progress.close()
     wall = time.perf_counter() - started
     if interrupted:
-        say(f"Interrupted: {len(results)} of {runs} runs finished, the run in progress was "
-            f"stopped{records_note(records)}.")
-    lines = batch_lines(results, settings) + [f"Time:          {wall_time(wall, len(results) or 1)}"]
+        say(
+            f"Interrupted: {len(results)} of {runs} runs finished, the run in progress was "
+            f"stopped{records_note(records)}."
+        )
+    lines = batch_lines(results, settings) + [
+        f"Time:          {wall_time(wall, len(results) or 1)}"
+    ]
     lines += ledger_lines(results)
     for line in lines:
         say(line)
@@ -60,9 +67,14 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
         say(line)
     if args.json:
         doc = as_json(results, settings)
-        doc.update(session_seed=session_seed, interrupted=interrupted,
-                   files={"picture": str(picture),
-                          "runs": None if records.level == "none" else str(records.runs_file)})
+        doc.update(
+            session_seed=session_seed,
+            interrupted=interrupted,
+            files={
+                "picture": str(picture),
+                "runs": None if records.level == "none" else str(records.runs_file),
+            },
+        )
         emit_json(doc)
     if interrupted:
         print(f"sorvane-table: interrupted{records_note(records)}", file=sys.stderr)
@@ -93,10 +105,12 @@ def batch_lines(results, settings) -> list[str]:
         + (f" ({_pct(money.below_start / n)})" if n else ""),
     ]
     if money.worst is not None and money.best is not None:  # there are runs
-        lines += [f"Worst run:     {from_cents(money.worst.profit_cents):+.2f} {cur} "
-                  f"(seed {money.worst.seed}, {money.worst.stop.kind})",
-                  f"Best run:      {from_cents(money.best.profit_cents):+.2f} {cur} "
-                  f"(seed {money.best.seed}, {money.best.stop.kind})"]
+        lines += [
+            f"Worst run:     {from_cents(money.worst.profit_cents):+.2f} {cur} "
+            f"(seed {money.worst.seed}, {money.worst.stop.kind})",
+            f"Best run:      {from_cents(money.best.profit_cents):+.2f} {cur} "
+            f"(seed {money.best.seed}, {money.best.stop.kind})",
+        ]
     return lines + [
         f"Final balance: {spread(from_cents(r.table_cents) for r in results)}",
         f"Largest stake: {spread(from_cents(r.largest_stake_cents) for r in results)}",
@@ -107,8 +121,13 @@ def batch_lines(results, settings) -> list[str]:
 def summary_page(results, settings, lines) -> str:
     svg = graph.summary_chart(
         f"Sorvane on {settings.table}: {len(results)} runs",
-        dict(outcome_counts(results)), dict(stop_counts(results)),
+        dict(outcome_counts(results)),
+        dict(stop_counts(results)),
         [from_cents(r.table_cents) for r in results],
         [from_cents(r.largest_stake_cents) for r in results],
-        [r.spins for r in results], settings.marks(), settings.describe(), settings.currency)
+        [r.spins for r in results],
+        settings.marks(),
+        settings.describe(),
+        settings.currency,
+    )
     return graph.html_page("Sorvane runs", svg, None, lines)

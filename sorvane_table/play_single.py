@@ -14,9 +14,15 @@ from .stop import INTERRUPTED as STOP_INTERRUPTED
 
 def spin_printer(stream):
     """One line per settled spin: the number, the stake and the balance."""
+
     def say(spin) -> None:
-        print(f"spin {spin.spin + 1}: number {spin.number}, stake {show(spin.staked)}, "
-              f"balance {show(spin.balance)}", file=stream, flush=True)
+        print(
+            f"spin {spin.spin + 1}: number {spin.number}, stake {show(spin.staked)}, "
+            f"balance {show(spin.balance)}",
+            file=stream,
+            flush=True,
+        )
+
     return say
 
 
@@ -30,8 +36,7 @@ def play_single(sorvane, settings, seed, records, out, args) -> int:
     if args.real_time:
         say(f"Live picture:  {picture} (reloads itself while the run goes on)", flush=True)
         on_spin = spin_printer(sys.stderr if args.json else sys.stdout)
-    result, host = play_once(sorvane, settings, clock, seed, graph_path=picture,
-                             on_spin=on_spin)
+    result, host = play_once(sorvane, settings, clock, seed, graph_path=picture, on_spin=on_spin)
     files = records.write_run(result)
     lines = result_lines(result, settings)
     host.status = f"Stopped: {result.stop}"

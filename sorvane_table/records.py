@@ -15,9 +15,25 @@ from .errors import ToolError
 from .files import write_atomic
 from .money import from_cents
 
-RUNS_HEADER = ["run", "date", "seed", "casino", "table", "strategy", "base_unit",
-               "initial_balance", "goal", "loss_limit", "progression", "spins",
-               "largest_stake", "final_balance", "outcome", "stop", "time"]
+RUNS_HEADER = [
+    "run",
+    "date",
+    "seed",
+    "casino",
+    "table",
+    "strategy",
+    "base_unit",
+    "initial_balance",
+    "goal",
+    "loss_limit",
+    "progression",
+    "spins",
+    "largest_stake",
+    "final_balance",
+    "outcome",
+    "stop",
+    "time",
+]
 LEVELS = ("all", "summary", "none")  # what a run leaves: every file, runs.csv, nothing
 
 
@@ -33,8 +49,9 @@ def ensure_writable(folder: Path, what: str) -> Path:
         probe.write_text("")
         probe.unlink()
     except OSError as exc:
-        raise FolderError(f"cannot write to the {what} folder {folder}: "
-                          f"{exc.strerror or exc}") from None
+        raise FolderError(
+            f"cannot write to the {what} folder {folder}: {exc.strerror or exc}"
+        ) from None
     return folder
 
 
@@ -81,8 +98,10 @@ class Records:
         with open(self.runs_file, newline="") as f:
             header = next(csv.reader(f), [])
         if header != RUNS_HEADER:
-            raise FolderError(f"{self.runs_file} holds records of another layout; "
-                              "give another --data folder or move that file away")
+            raise FolderError(
+                f"{self.runs_file} holds records of another layout; "
+                "give another --data folder or move that file away"
+            )
 
     def write_run(self, result) -> dict[str, Path]:
         """The records of one finished run, as the level asks; the paths."""
@@ -115,10 +134,27 @@ class Records:
             writer = csv.writer(out)
             if new:
                 writer.writerow(RUNS_HEADER)
-            writer.writerow([run_id, date, result.seed, casino, s.table, strategy, base_unit,
-                             initial, goal, s.loss_limit, s.progression_text, result.spins,
-                             f"{from_cents(result.largest_stake_cents):.2f}", final, outcome,
-                             result.stop.kind, took])
+            writer.writerow(
+                [
+                    run_id,
+                    date,
+                    result.seed,
+                    casino,
+                    s.table,
+                    strategy,
+                    base_unit,
+                    initial,
+                    goal,
+                    s.loss_limit,
+                    s.progression_text,
+                    result.spins,
+                    f"{from_cents(result.largest_stake_cents):.2f}",
+                    final,
+                    outcome,
+                    result.stop.kind,
+                    took,
+                ]
+            )
         return self.runs_file
 
     def _email(self, mail: dict, run_id: str) -> Path:
@@ -128,17 +164,22 @@ class Records:
         msg["Date"] = email.utils.formatdate(localtime=True)
         msg["Subject"] = f"{mail['strategy']} on {mail['table']}: {mail['outcome']}"
         cur = mail["currency"]
-        msg.set_content("\n".join([
-            f"Strategy: {mail['strategy']}",
-            f"Casino: {mail['casino']}",
-            f"Table: {mail['table']}",
-            f"Outcome: {mail['outcome']}",
-            f"Base unit: {mail['base_unit']} {cur}",
-            f"Starting balance: {mail['initial_balance']} {cur}",
-            f"Goal: {mail['goal']} {cur}",
-            f"Final balance: {mail['balance']} {cur}",
-            f"Time: {mail['total_time']}",
-        ]) + "\n")
+        msg.set_content(
+            "\n".join(
+                [
+                    f"Strategy: {mail['strategy']}",
+                    f"Casino: {mail['casino']}",
+                    f"Table: {mail['table']}",
+                    f"Outcome: {mail['outcome']}",
+                    f"Base unit: {mail['base_unit']} {cur}",
+                    f"Starting balance: {mail['initial_balance']} {cur}",
+                    f"Goal: {mail['goal']} {cur}",
+                    f"Final balance: {mail['balance']} {cur}",
+                    f"Time: {mail['total_time']}",
+                ]
+            )
+            + "\n"
+        )
         path = self.outbox_dir / f"{run_id}.eml"
         write_atomic(path, bytes(msg))
         return path

@@ -24,8 +24,10 @@ def files_lines(records, files: dict, many: bool = False) -> list[str]:
     lines = [f"Run records:   {files.get('record', records.runs_file)}"]
     if records.level == "all":
         lines[0] += f" (balances in {files.get('balances', records.balances_dir)})"
-        lines.append(("E-mails:       " if many else "E-mail:        ")
-                     + str(files.get("email", records.outbox_dir)))
+        lines.append(
+            ("E-mails:       " if many else "E-mail:        ")
+            + str(files.get("email", records.outbox_dir))
+        )
     return lines
 
 
@@ -35,14 +37,19 @@ def ledger_lines(results) -> list[str]:
     refused = [(r, x) for r in results for x in r.refused]
     if not bad and not refused:
         return [f"Ledger:        engine and table agree at all {points} points of the curve"]
-    lines = [f"Ledger:        {len(bad)} of {points} points disagree, "
-             f"{len(refused)} chips refused by the table"]
+    lines = [
+        f"Ledger:        {len(bad)} of {points} points disagree, "
+        f"{len(refused)} chips refused by the table"
+    ]
     for r, p in bad[:5]:
-        lines.append(f"  run with seed {r.seed} spin {p.spin}: engine {p.engine!r}, "
-                     f"table {show(p.table_cents)}")
+        lines.append(
+            f"  run with seed {r.seed} spin {p.spin}: engine {p.engine!r}, "
+            f"table {show(p.table_cents)}"
+        )
     for r, x in refused[:5]:
-        lines.append(f"  run with seed {r.seed} spin {x.spin}: {x.spot} {show(x.cents)} "
-                     f"refused, {x.reason}")
+        lines.append(
+            f"  run with seed {r.seed} spin {x.spin}: {x.spot} {show(x.cents)} refused, {x.reason}"
+        )
     return lines
 
 

@@ -23,18 +23,27 @@ class RunSettings:
 
     @classmethod
     def from_args(cls, args) -> RunSettings:
-        return cls(args.base_unit, args.balance, args.goal, args.loss_limit,
-                   tuple(args.progression), table=args.table, email=args.email,
-                   double_control=not args.no_double)
+        return cls(
+            args.base_unit,
+            args.balance,
+            args.goal,
+            args.loss_limit,
+            tuple(args.progression),
+            table=args.table,
+            email=args.email,
+            double_control=not args.no_double,
+        )
 
     @property
     def progression_text(self) -> str:
         return ",".join(f"{f:g}" for f in self.progression)
 
     def describe(self) -> str:
-        return (f"base unit {self.base_unit} {self.currency}, balance {self.balance}, "
-                f"goal +{self.goal}, loss limit {self.loss_limit}, "
-                f"progression {self.progression_text}")
+        return (
+            f"base unit {self.base_unit} {self.currency}, balance {self.balance}, "
+            f"goal +{self.goal}, loss limit {self.loss_limit}, "
+            f"progression {self.progression_text}"
+        )
 
     def marks(self) -> dict:
         """The balances a picture draws as lines: the start, the goal and the
@@ -47,6 +56,12 @@ class RunSettings:
         }
 
     def as_dict(self) -> dict:
-        return {"table": self.table, "base_unit": self.base_unit, "balance": self.balance,
-                "goal": self.goal, "loss_limit": self.loss_limit,
-                "progression": list(self.progression), "currency": self.currency}
+        return {
+            "table": self.table,
+            "base_unit": self.base_unit,
+            "balance": self.balance,
+            "goal": self.goal,
+            "loss_limit": self.loss_limit,
+            "progression": list(self.progression),
+            "currency": self.currency,
+        }

@@ -44,6 +44,7 @@ def stake_at(base_unit, progression, step: int) -> Stake:
 @dataclass(frozen=True)
 class Bounds:
     """The balances and limits a run plays within, rounded as the engine does."""
+
     start: float
     target: float
     floor: float
@@ -54,24 +55,37 @@ class Bounds:
     def of(cls, settings) -> Bounds:
         start = round(settings.balance, 2)
         limits = dict(zip(LIMIT_KINDS, casino_mod.TABLES[settings.table].max_bets, strict=True))
-        return cls(start, start + round(settings.goal, 2), start - round(settings.loss_limit, 2),
-                   limits["straight_up"], limits["even_chance"])
+        return cls(
+            start,
+            start + round(settings.goal, 2),
+            start - round(settings.loss_limit, 2),
+            limits["straight_up"],
+            limits["even_chance"],
+        )
 
 
 def stop_before(balance, stake: Stake, bounds: Bounds):
     """The engine's stops before a bet, in its order: (kind, detail) for the
     first that holds at `balance` with `stake`, or None when it bets."""
     if balance - stake.total < bounds.floor:
-        return ("loss floor", f"the next stake {stake.total:.2f} would take the balance "
-                              f"{balance:.2f} below the loss floor {bounds.floor:.2f}")
+        return (
+            "loss floor",
+            f"the next stake {stake.total:.2f} would take the balance "
+            f"{balance:.2f} below the loss floor {bounds.floor:.2f}",
+        )
     if balance >= bounds.target:
         return ("goal", f"balance {balance:.2f} reached the goal {bounds.target:.2f}")
     if round(float(stake.per_number), 2) > bounds.straight_max:
-        return ("table maximum", f"the straight-up stake {stake.per_number:.2f} is over the "
-                                 f"table's maximum {bounds.straight_max}")
+        return (
+            "table maximum",
+            f"the straight-up stake {stake.per_number:.2f} is over the "
+            f"table's maximum {bounds.straight_max}",
+        )
     if round(float(stake.even), 2) > bounds.even_max:
-        return ("table maximum", f"the even-money stake {stake.even:.2f} is over the "
-                                 f"table's maximum {bounds.even_max}")
+        return (
+            "table maximum",
+            f"the even-money stake {stake.even:.2f} is over the table's maximum {bounds.even_max}",
+        )
     if stake.nothing:
         return ("nothing to stake", "the stake has rounded to nothing")
     return None

@@ -30,7 +30,8 @@ def spin_won(bets: dict, number: int) -> bool:
     """Whether a settled spin counts as won for the progression: a backed
     number came, or the backed even-money chance won."""
     return number_spot(number) in bets or any(
-        even_chance_wins(spot, number) for spot in bets if spot in EVEN_CHANCES)
+        even_chance_wins(spot, number) for spot in bets if spot in EVEN_CHANCES
+    )
 
 
 def progression_step(settled, balances_after, start) -> int:
@@ -54,8 +55,9 @@ def stop_of(settings, settled, curve) -> Stop:
     # The stops after a spin come first: the engine tests them before it
     # plans the next stake.
     if final < bounds.floor:
-        return Stop("loss floor", f"balance {final:.2f} fell below the loss floor "
-                                  f"{bounds.floor:.2f}")
+        return Stop(
+            "loss floor", f"balance {final:.2f} fell below the loss floor {bounds.floor:.2f}"
+        )
     if final >= bounds.target:
         return Stop("goal", f"balance {final:.2f} reached the goal {bounds.target:.2f}")
     step = progression_step(settled, curve[1:], bounds.start)

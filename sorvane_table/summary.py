@@ -61,8 +61,16 @@ class Money:
         half = Z95 * sd / math.sqrt(n) if n else 0.0
         worst = min(results, key=lambda r: r.profit_cents, default=None)
         best = max(results, key=lambda r: r.profit_cents, default=None)
-        return cls(n, mean, mean - half, mean + half, sd,
-                   sum(1 for r in results if r.profit_cents < 0), worst, best)
+        return cls(
+            n,
+            mean,
+            mean - half,
+            mean + half,
+            sd,
+            sum(1 for r in results if r.profit_cents < 0),
+            worst,
+            best,
+        )
 
 
 def spread(values) -> str:
@@ -70,18 +78,26 @@ def spread(values) -> str:
     if not values:
         return "none"
     if all(isinstance(v, int) for v in values):
-        return (f"min {min(values)}, median {statistics.median(values):g}, "
-                f"mean {statistics.fmean(values):.1f}, max {max(values)}")
-    return (f"min {min(values):.2f}, median {statistics.median(values):.2f}, "
-            f"mean {statistics.fmean(values):.2f}, max {max(values):.2f}")
+        return (
+            f"min {min(values)}, median {statistics.median(values):g}, "
+            f"mean {statistics.fmean(values):.1f}, max {max(values)}"
+        )
+    return (
+        f"min {min(values):.2f}, median {statistics.median(values):.2f}, "
+        f"mean {statistics.fmean(values):.2f}, max {max(values):.2f}"
+    )
 
 
 def _run(r) -> dict | None:
     if r is None:
         return None
-    return {"seed": r.seed, "profit": from_cents(r.profit_cents),
-            "final_balance": from_cents(r.table_cents), "outcome": r.outcome,
-            "stop": r.stop.kind}
+    return {
+        "seed": r.seed,
+        "profit": from_cents(r.profit_cents),
+        "final_balance": from_cents(r.table_cents),
+        "outcome": r.outcome,
+        "stop": r.stop.kind,
+    }
 
 
 def as_json(results, settings) -> dict:

@@ -46,31 +46,41 @@ class Scale:
 
 
 def text(x, y, content, size=12, anchor="start", fill="#222", weight="normal", extra="") -> str:
-    return (f"<text x='{x:.1f}' y='{y:.1f}' font-size='{size}' text-anchor='{anchor}' "
-            f"fill='{fill}' font-weight='{weight}' {FONT} {extra}>{escape(str(content))}</text>")
+    return (
+        f"<text x='{x:.1f}' y='{y:.1f}' font-size='{size}' text-anchor='{anchor}' "
+        f"fill='{fill}' font-weight='{weight}' {FONT} {extra}>{escape(str(content))}</text>"
+    )
 
 
 def line(x1, y1, x2, y2, stroke="#999", width=1, dash="") -> str:
     dashed = f" stroke-dasharray='{dash}'" if dash else ""
-    return (f"<line x1='{x1:.1f}' y1='{y1:.1f}' x2='{x2:.1f}' y2='{y2:.1f}' "
-            f"stroke='{stroke}' stroke-width='{width}'{dashed}/>")
+    return (
+        f"<line x1='{x1:.1f}' y1='{y1:.1f}' x2='{x2:.1f}' y2='{y2:.1f}' "
+        f"stroke='{stroke}' stroke-width='{width}'{dashed}/>"
+    )
 
 
 def rect(x, y, w, h, fill, extra="") -> str:
-    return (f"<rect x='{x:.1f}' y='{y:.1f}' width='{max(w, 0):.1f}' height='{max(h, 0):.1f}' "
-            f"fill='{fill}' {extra}/>")
+    return (
+        f"<rect x='{x:.1f}' y='{y:.1f}' width='{max(w, 0):.1f}' height='{max(h, 0):.1f}' "
+        f"fill='{fill}' {extra}/>"
+    )
 
 
 def polyline(points, stroke, width=2) -> str:
     coords = " ".join(f"{x:.1f},{y:.1f}" for x, y in points)
-    return (f"<polyline points='{coords}' fill='none' stroke='{stroke}' "
-            f"stroke-width='{width}' stroke-linejoin='round'/>")
+    return (
+        f"<polyline points='{coords}' fill='none' stroke='{stroke}' "
+        f"stroke-width='{width}' stroke-linejoin='round'/>"
+    )
 
 
 def document(width: int, height: int, body: list[str]) -> str:
-    return (f"<svg xmlns='http://www.w3.org/2000/svg' width='{width}' height='{height}' "
-            f"viewBox='0 0 {width} {height}'>\n"
-            f"<rect width='100%' height='100%' fill='white'/>\n" + "\n".join(body) + "\n</svg>\n")
+    return (
+        f"<svg xmlns='http://www.w3.org/2000/svg' width='{width}' height='{height}' "
+        f"viewBox='0 0 {width} {height}'>\n"
+        f"<rect width='100%' height='100%' fill='white'/>\n" + "\n".join(body) + "\n</svg>\n"
+    )
 
 
 def y_axis(scale: Scale, ticks, left: float, right: float) -> list[str]:

@@ -29,8 +29,15 @@ _GUARD = 1e-3  # seconds
 _NEVER = float("-inf")
 
 # Position of each bet kind in the list of maximum stakes.
-LIMIT_KINDS = ("straight_up", "split", "street", "corner", "double_street",
-               "dozen_or_column", "even_chance")
+LIMIT_KINDS = (
+    "straight_up",
+    "split",
+    "street",
+    "corner",
+    "double_street",
+    "dozen_or_column",
+    "even_chance",
+)
 
 
 @dataclass(frozen=True)
@@ -71,8 +78,9 @@ class Table:
         self.wheel = Wheel(self.seed)
         self.chips = chip_set(self.spec.chips)
         # Every chip placed is checked against a limit: convert them once.
-        self._limits = {kind: to_cents(most)
-                        for kind, most in zip(LIMIT_KINDS, self.spec.max_bets, strict=True)}
+        self._limits = {
+            kind: to_cents(most) for kind, most in zip(LIMIT_KINDS, self.spec.max_bets, strict=True)
+        }
         self.ledger = Ledger(self.balance_cents, self._spot_limit, self.spec.la_partage)
         self.name = self.spec.name
         self._period = self.timing.period

@@ -12,5 +12,7 @@ def chromium_path() -> str:
         found = shutil.which(name)
         if found:
             return found
-    pytest.skip("no chromium on PATH: run tests/browser/ensure_chromium.sh "
-                "(apt-get install chromium) to install it")
+    pytest.skip(
+        "no chromium on PATH: run tests/browser/ensure_chromium.sh "
+        "(apt-get install chromium) to install it"
+    )

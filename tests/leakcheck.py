@@ -47,9 +47,11 @@ class Discard:
 
 def swallow(func, *args, **kwargs):
     """A call whose exception is expected and dropped."""
+
     def call():
         try:
             func(*args, **kwargs)
         except Exception:
             pass
+
     return call

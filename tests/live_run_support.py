@@ -4,15 +4,25 @@ from __future__ import annotations
 
 import Sorvane
 
-OPEN = [1000] * 7            # limits that accept every stake
+OPEN = [1000] * 7  # limits that accept every stake
 EC_CLOSED = [1000] * 6 + [-1]  # straight-up accepted, even money refused: the run stops
 
 NOT_CLOSED = object()  # betting never closes in this pass: no result read
-NOT_READY = object()   # betting closes but can_I_bet stays false: no result read
+NOT_READY = object()  # betting closes but can_I_bet stays false: no result read
 
-RUN_ARGS = dict(casino="c", table="t", currency="EUR", base_unit=1, initial_balance=1000,
-                goal=100, max_loss=500, number=[2.0], to_addr="to@x", version="v",
-                liveStats=False)
+RUN_ARGS = dict(
+    casino="c",
+    table="t",
+    currency="EUR",
+    base_unit=1,
+    initial_balance=1000,
+    goal=100,
+    max_loss=500,
+    number=[2.0],
+    to_addr="to@x",
+    version="v",
+    liveStats=False,
+)
 
 END_OF_RUN = ("format_time", "save_balance", "save_data", "send_email", "LiveGraph.run")
 

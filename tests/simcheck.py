@@ -55,7 +55,8 @@ def assert_same_as_oracle(seed, name, *args, ns=None):
     on the outcome and on the generator's state afterwards."""
     ns = ns or oracle_namespace()
     mine, theirs, mine_next, theirs_next = side_by_side(
-        seed, lambda: getattr(Sorvane, name)(*args), lambda: getattr(ns, name)(*args))
+        seed, lambda: getattr(Sorvane, name)(*args), lambda: getattr(ns, name)(*args)
+    )
     assert same_result(mine, theirs), (args, mine, theirs)
     assert mine_next == theirs_next, ("generator state differs", args)
     return mine

@@ -12,13 +12,37 @@ from live_run_support import RUN_ARGS, script
 from simcheck import outcome, same_result
 
 SHAPES = {
-    "Sorvane_Strategy": ("casino", "table", "currency", "base_unit", "initial_balance", "goal",
-                         "max_loss", "number", "to_addr", "version", "liveStats"),
+    "Sorvane_Strategy": (
+        "casino",
+        "table",
+        "currency",
+        "base_unit",
+        "initial_balance",
+        "goal",
+        "max_loss",
+        "number",
+        "to_addr",
+        "version",
+        "liveStats",
+    ),
     "Sorvane_Simulator": ("base_unit", "initial_balance", "goal", "max_loss"),
-    "Sorvane_Percentage": ("base_unit", "initial_balance", "goal", "max_loss", "username",
-                           "already_checked"),
-    "Sorvane_Optimal_Base_Unit": ("casino", "table", "currency", "initial_balance", "goal",
-                                  "max_loss", "username"),
+    "Sorvane_Percentage": (
+        "base_unit",
+        "initial_balance",
+        "goal",
+        "max_loss",
+        "username",
+        "already_checked",
+    ),
+    "Sorvane_Optimal_Base_Unit": (
+        "casino",
+        "table",
+        "currency",
+        "initial_balance",
+        "goal",
+        "max_loss",
+        "username",
+    ),
 }
 
 
@@ -61,8 +85,9 @@ PARTICULAR_CALLS = [
     ("Sorvane_Strategy", (), dict(RUN_ARGS, extra=1)),
 ]
 
-WRONG_CALLS = [(name, args, kwargs) for name, params in SHAPES.items()
-               for args, kwargs in calls_for(params)] + PARTICULAR_CALLS
+WRONG_CALLS = [
+    (name, args, kwargs) for name, params in SHAPES.items() for args, kwargs in calls_for(params)
+] + PARTICULAR_CALLS
 
 
 def message(func, args, kwargs):
@@ -86,10 +111,18 @@ def test_binding_errors_match_a_plain_def(name, args, kwargs):
 COMPLETE = {
     "Sorvane_Strategy": RUN_ARGS,
     "Sorvane_Simulator": dict(base_unit=1, initial_balance=100, goal=30, max_loss=80),
-    "Sorvane_Percentage": dict(base_unit=1, initial_balance=100, goal=30, max_loss=80,
-                               username="u", already_checked=True),
-    "Sorvane_Optimal_Base_Unit": dict(casino="c", table="t", currency="EUR", initial_balance=100,
-                                      goal=20, max_loss=80, username="u"),
+    "Sorvane_Percentage": dict(
+        base_unit=1, initial_balance=100, goal=30, max_loss=80, username="u", already_checked=True
+    ),
+    "Sorvane_Optimal_Base_Unit": dict(
+        casino="c",
+        table="t",
+        currency="EUR",
+        initial_balance=100,
+        goal=20,
+        max_loss=80,
+        username="u",
+    ),
 }
 
 
@@ -119,16 +152,19 @@ def test_complete_calls_bind_alike_by_position_and_by_keyword(monkeypatch, name)
     assert by_position[0][0] == "returned", by_position[0]
     half = len(values) // 2
     items = list(values.items())
-    for args, kwargs in [((), dict(reversed(items))),
-                         (tuple(values.values())[:half], dict(reversed(items[half:])))]:
+    for args, kwargs in [
+        ((), dict(reversed(items))),
+        (tuple(values.values())[:half], dict(reversed(items[half:]))),
+    ]:
         result, next_draw, calls = bound_run(monkeypatch, name, args, kwargs)
         assert same_result(result, by_position[0]), (args, kwargs, result)
         assert next_draw == by_position[1], ("generator state differs", args, kwargs)
         assert calls == by_position[2], (args, kwargs)
 
 
-@pytest.mark.parametrize("name,param", [("read_data_from_file", "file_path"),
-                                        ("process_sorvane_data", "data")])
+@pytest.mark.parametrize(
+    "name,param", [("read_data_from_file", "file_path"), ("process_sorvane_data", "data")]
+)
 def test_one_argument_functions(name, param):
     func = getattr(Sorvane, name)
     reference = plain_def(name, (param,))
@@ -144,6 +180,7 @@ def test_one_argument_functions(name, param):
 def test_keyword_names_given_as_str_subclass():
     class Name(str):
         pass
+
     # A goal of 0 is reached before any draw.
     assert Sorvane.Sorvane_Simulator(1, 100, 0, **{Name("max_loss"): 100}) == "yes"
     assert inspect.isbuiltin(Sorvane.Sorvane_Simulator)

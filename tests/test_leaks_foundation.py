@@ -24,11 +24,13 @@ def test_read_data_from_file(settings_file, tmp_path):
         swallow(Sorvane.read_data_from_file, str(bad))()
         swallow(Sorvane.read_data_from_file, str(tmp_path / "missing"))()
         swallow(Sorvane.read_data_from_file, file_path=1)()
+
     assert_no_leak(calls, rounds=1000)
 
 
-@pytest.mark.parametrize("value", ["37, 2", "[37,2]", "37x;2", "abc", [1, "2", object()],
-                                   None, 3, "[" * 50])
+@pytest.mark.parametrize(
+    "value", ["37, 2", "[37,2]", "37x;2", "abc", [1, "2", object()], None, 3, "[" * 50]
+)
 def test_process_sorvane_data(value):
     data = {"sorvane_progression": value}
     assert_no_leak(lambda: Sorvane.process_sorvane_data(data), rounds=5000)
@@ -43,4 +45,5 @@ def test_binding_errors():
         swallow(Sorvane.Sorvane_Percentage, 1, 2, 3, 4, 5, 6, base_unit=1)()
         swallow(Sorvane.Sorvane_Optimal_Base_Unit, nope=1)()
         swallow(Sorvane.Sorvane_Strategy, *range(10), liveStats=None, table=2)()
+
     assert_no_leak(calls, rounds=5000)

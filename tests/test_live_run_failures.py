@@ -48,35 +48,56 @@ def reference_counts():
 
 
 CASES = [
-    ("time.time", 1, None), ("time.time", "last", None),
-    ("is_light", 1, None), ("is_light", "last", None),
-    ("mute", 1, None), ("speak_message", 1, None), ("speak_message", 2, None),
-    ("time.sleep", 1, None),           # the 7 s between the two messages
-    ("time.sleep", 2, None),           # the pause between two polls
-    ("time.sleep", 3, None),           # after the closed betting of the seeding
-    ("time.sleep", 4, NUMBERS),        # after the first number click
-    ("time.sleep", 21, NUMBERS),       # before the first double click
-    ("time.sleep", 23, CHANCE),        # after the first chance click
+    ("time.time", 1, None),
+    ("time.time", "last", None),
+    ("is_light", 1, None),
+    ("is_light", "last", None),
+    ("mute", 1, None),
+    ("speak_message", 1, None),
+    ("speak_message", 2, None),
+    ("time.sleep", 1, None),  # the 7 s between the two messages
+    ("time.sleep", 2, None),  # the pause between two polls
+    ("time.sleep", 3, None),  # after the closed betting of the seeding
+    ("time.sleep", 4, NUMBERS),  # after the first number click
+    ("time.sleep", 21, NUMBERS),  # before the first double click
+    ("time.sleep", 23, CHANCE),  # after the first chance click
     ("time.sleep", "last", None),
     ("LiveGraph", 1, None),
-    ("LiveGraph.update_graph", 1, None), ("LiveGraph.update_graph", 2, None),
+    ("LiveGraph.update_graph", 1, None),
+    ("LiveGraph.update_graph", 2, None),
     ("LiveGraph.update_graph", "last", None),
-    ("LiveGraph.keep_alive", 1, None), ("LiveGraph.keep_alive", "last", None),
-    ("bet_time_closed", 1, None), ("bet_time_closed", "last", None),
-    ("can_I_bet", 1, None), ("can_I_bet", 2, None), ("can_I_bet", "last", None),
-    ("result_check", 1, None), ("result_check", "last", None),
-    ("max_bets", 1, TOP + ".per_number_limit_ok"), ("max_bets", "last", TOP + ".ec_limit_ok"),
-    ("optimize_bet_placement", 1, NUMBERS), ("optimize_bet_placement", "last", NUMBERS),
-    ("find_best_combination", 1, CHANCE), ("find_best_combination", 2, NUMBERS),
+    ("LiveGraph.keep_alive", 1, None),
+    ("LiveGraph.keep_alive", "last", None),
+    ("bet_time_closed", 1, None),
+    ("bet_time_closed", "last", None),
+    ("can_I_bet", 1, None),
+    ("can_I_bet", 2, None),
+    ("can_I_bet", "last", None),
+    ("result_check", 1, None),
+    ("result_check", "last", None),
+    ("max_bets", 1, TOP + ".per_number_limit_ok"),
+    ("max_bets", "last", TOP + ".ec_limit_ok"),
+    ("optimize_bet_placement", 1, NUMBERS),
+    ("optimize_bet_placement", "last", NUMBERS),
+    ("find_best_combination", 1, CHANCE),
+    ("find_best_combination", 2, NUMBERS),
     ("find_best_combination", "last", CHANCE),
-    ("click_at_base_unit", 1, NUMBERS), ("click_at_base_unit", "last", CHANCE),
-    ("click_on_number", 1, NUMBERS), ("click_on_number", "last", NUMBERS),
-    ("click_at_double", 1, NUMBERS), ("click_at_double", 2, NUMBERS),
-    ("click_on_odd", 1, CHANCE), ("click_on_even", 1, CHANCE),
+    ("click_at_base_unit", 1, NUMBERS),
+    ("click_at_base_unit", "last", CHANCE),
+    ("click_on_number", 1, NUMBERS),
+    ("click_on_number", "last", NUMBERS),
+    ("click_at_double", 1, NUMBERS),
+    ("click_at_double", 2, NUMBERS),
+    ("click_on_odd", 1, CHANCE),
+    ("click_on_even", 1, CHANCE),
     ("click_on_second_half", 1, CHANCE),
     ("la_partage_tables", 1, TOP + ".is_la_partage_table"),
-    ("format_time", 1, None), ("save_balance", 1, None), ("save_balance", 2, None),
-    ("save_data", 1, None), ("send_email", 1, None), ("LiveGraph.run", 1, None),
+    ("format_time", 1, None),
+    ("save_balance", 1, None),
+    ("save_balance", 2, None),
+    ("save_data", 1, None),
+    ("send_email", 1, None),
+    ("LiveGraph.run", 1, None),
 ]
 
 
@@ -101,14 +122,17 @@ def test_exception_at_the_nth_call(host, reference_counts, op, at, nested):
         assert not set(END_OF_RUN) & set(host.names())
 
 
-@pytest.mark.parametrize("kwargs, error", [
-    (dict(base_unit="1"), TypeError),                     # "1" * 1.0
-    (dict(base_unit=decimal.Decimal("1")), TypeError),    # Decimal * float
-    (dict(goal=decimal.Decimal("5")), TypeError),         # 1000 + Decimal works, round too...
-    (dict(initial_balance="1000"), TypeError),            # round("1000", 2)
-    (dict(max_loss=None), TypeError),
-    (dict(base_unit=1j), TypeError),                      # round(complex)
-])
+@pytest.mark.parametrize(
+    "kwargs, error",
+    [
+        (dict(base_unit="1"), TypeError),  # "1" * 1.0
+        (dict(base_unit=decimal.Decimal("1")), TypeError),  # Decimal * float
+        (dict(goal=decimal.Decimal("5")), TypeError),  # 1000 + Decimal works, round too...
+        (dict(initial_balance="1000"), TypeError),  # round("1000", 2)
+        (dict(max_loss=None), TypeError),
+        (dict(base_unit=1j), TypeError),  # round(complex)
+    ],
+)
 def test_unsuitable_amounts_raise_pythons_error(host, kwargs, error):
     script(host, [(True, 15)], seed=15)
     if "goal" in kwargs:

@@ -52,10 +52,13 @@ def test_int_amounts_stay_ints_until_they_meet_a_float(host):
     assert [type(v) for v in rec[3:7]] == [int, int, int, int]
 
 
-@pytest.mark.parametrize("result, balance", [
-    pytest.param(1, 101.0, id="number hit, even money lost"),
-    pytest.param(2, 101.0, id="number lost, even money won"),
-])
+@pytest.mark.parametrize(
+    "result, balance",
+    [
+        pytest.param(1, 101.0, id="number hit, even money lost"),
+        pytest.param(2, 101.0, id="number lost, even money won"),
+    ],
+)
 def test_settlement_of_a_won_spin(host, result, balance):
     # last number 0: even money on "even", the odd numbers but 15 and 19
     script(host, [(True, result)], seed=0)
@@ -64,10 +67,13 @@ def test_settlement_of_a_won_spin(host, result, balance):
     assert host.calls_to("click_at_base_unit")[0].args[4] == 100
 
 
-@pytest.mark.parametrize("tables, balance", [
-    pytest.param(["t"], 65.0 + 36.0 + 9.0, id="la partage: number and half the even money"),
-    pytest.param(["other"], 65.0 + 36.0, id="no la partage: the number only"),
-])
+@pytest.mark.parametrize(
+    "tables, balance",
+    [
+        pytest.param(["t"], 65.0 + 36.0 + 9.0, id="la partage: number and half the even money"),
+        pytest.param(["other"], 65.0 + 36.0, id="no la partage: the number only"),
+    ],
+)
 def test_zero_wins_its_number_and_la_partage_halves_the_even_money(host, tables, balance):
     host.answer_with("la_partage_tables", lambda: list(tables))
     script(host, [(True, 0), (True, 15)], seed=0)
@@ -86,8 +92,9 @@ def exact(amount):
 # either side of the half cent (4.05 / 2.0 is below 2.025, 9.11 / 2.0 above
 # 4.555), and even ones. The base unit is the stake / 18, so that step 0
 # stakes exactly that amount.
-@pytest.mark.parametrize("ec_stake", [4.05, 9.11, 0.45, 0.01, 1000.01, 0.03, 2.25, 18.0, 0.1,
-                                      123.45, 7.77])
+@pytest.mark.parametrize(
+    "ec_stake", [4.05, 9.11, 0.45, 0.01, 1000.01, 0.03, 2.25, 18.0, 0.1, 123.45, 7.77]
+)
 def test_la_partage_pays_the_half_in_whole_cents_ties_to_even(host, ec_stake):
     base_unit = ec_stake / 18
     assert round(base_unit * 18.0, 2) == ec_stake
@@ -127,27 +134,33 @@ def test_unreadable_result_is_a_loss(host):
     assert final_balance(host) == 895.0
 
 
-@pytest.mark.parametrize("results, factor, next_stake", [
-    # lose one unit-stake (965), then win at step 1: net + factor
-    pytest.param([15, 1, 15], 35.0, 17.0, id="back exactly at the peak: step 0"),
-    pytest.param([15, 1, 15], 34.0, 578.0, id="below the peak: the step stays"),
-    # win one unit (peak 1001), lose one (966), win at step 1: 1000.5, above
-    # the initial balance and below the raised peak
-    pytest.param([1, 33, 3, 15], 34.5, 586.5, id="below a raised peak: the step stays"),
-])
+@pytest.mark.parametrize(
+    "results, factor, next_stake",
+    [
+        # lose one unit-stake (965), then win at step 1: net + factor
+        pytest.param([15, 1, 15], 35.0, 17.0, id="back exactly at the peak: step 0"),
+        pytest.param([15, 1, 15], 34.0, 578.0, id="below the peak: the step stays"),
+        # win one unit (peak 1001), lose one (966), win at step 1: 1000.5, above
+        # the initial balance and below the raised peak
+        pytest.param([1, 33, 3, 15], 34.5, 586.5, id="below a raised peak: the step stays"),
+    ],
+)
 def test_a_win_resets_the_step_only_at_or_above_the_peak(host, results, factor, next_stake):
     script(host, [(True, r) for r in results], seed=15)
     play(number=[factor], max_loss=5000, goal=10000)
     assert placements(host)[-2:] == [17.0 * factor, next_stake]
 
 
-@pytest.mark.parametrize("seed, result, won", [
-    (5, 19, True),    # high wins on 19
-    (5, 5, False),    # 5 is excluded and low: both lose
-    (6, 7, True),     # odd wins on 7
-    (6, 34, False),   # 34 is excluded and even
-    (8, 36, True),    # 36 is a backed number (the even-money chance loses)
-])
+@pytest.mark.parametrize(
+    "seed, result, won",
+    [
+        (5, 19, True),  # high wins on 19
+        (5, 5, False),  # 5 is excluded and low: both lose
+        (6, 7, True),  # odd wins on 7
+        (6, 34, False),  # 34 is excluded and even
+        (8, 36, True),  # 36 is a backed number (the even-money chance loses)
+    ],
+)
 def test_even_money_and_numbers_against_results(host, seed, result, won):
     script(host, [(True, result)], seed=seed)
     play()
@@ -161,14 +174,21 @@ def test_settlement_rounds_the_payout_and_the_balance(host):
     assert final_balance(host) == round(round(10.01 - 12.25, 2) + round(2.0 * 6.3, 2), 2)
 
 
-@pytest.mark.parametrize("steps, factors", [
-    ([37.0, 2.0], [1.0, 37.0, 74.0, 148.0, 296.0]),
-    ([3.0], [1.0, 3.0, 9.0, 27.0]),
-    ([0.5, 4.0], [1.0, 0.5, 2.0, 8.0]),
-])
+@pytest.mark.parametrize(
+    "steps, factors",
+    [
+        ([37.0, 2.0], [1.0, 37.0, 74.0, 148.0, 296.0]),
+        ([3.0], [1.0, 3.0, 9.0, 27.0]),
+        ([0.5, 4.0], [1.0, 0.5, 2.0, 8.0]),
+    ],
+)
 def test_cumulative_factor_rule(steps, factors):
     assert [sorvane_units.cumulative_factor(steps, i) for i in range(len(factors))] == factors
-    assert sorvane_units.cumulative_factor(steps, 0) == sorvane_units.cumulative_factor(steps, -3) == 1.0
+    assert (
+        sorvane_units.cumulative_factor(steps, 0)
+        == sorvane_units.cumulative_factor(steps, -3)
+        == 1.0
+    )
 
 
 def test_cumulative_factor_is_a_left_to_right_product():
@@ -177,7 +197,13 @@ def test_cumulative_factor_is_a_left_to_right_product():
     # 0.11830000000000002 and 0.15379000000000004.
     steps = [0.1, 0.7, 1.3]
     assert [sorvane_units.cumulative_factor(steps, i) for i in range(6)] == [
-        1.0, 0.1, 0.06999999999999999, 0.091, 0.1183, 0.15379]
+        1.0,
+        0.1,
+        0.06999999999999999,
+        0.091,
+        0.1183,
+        0.15379,
+    ]
 
 
 def test_cumulative_factor_of_a_float_step_raises_like_range():
@@ -193,20 +219,24 @@ def test_cumulative_factor_of_a_float_step_raises_like_range():
 
 # -- progression sources ---------------------------------------------------
 
+
 # Three lost spins at a unit of 1: 17 numbers at the cumulative factor of
 # the step, which is 1, then the first factor, then the first two multiplied
 # (the last factor repeating).
-@pytest.mark.parametrize("number, stakes", [
-    (3, [17.0, 51.0, 153.0]),                 # factors [3.0]: 1, 3, 9
-    ((1, 2.5), [17.0, 17.0, 42.5]),           # [1.0, 2.5]: 1, 1, 2.5
-    ("1.5", [17.0, 25.5, 38.25]),             # [1.5]: 1, 1.5, 2.25
-    ([4, "x"], [17.0, 34.0, 68.0]),           # [2.0]: 1, 2, 4
-    ([-1, 0], [17.0, 34.0, 68.0]),            # [2.0]
-    ([0, 3, -2, 5], [17.0, 51.0, 255.0]),     # [3.0, 5.0]: 1, 3, 15
-    (float("nan"), [17.0, 34.0, 68.0]),       # [2.0]
-    (None, [17.0, 34.0, 68.0]),               # [2.0]
-    (True, [17.0, 17.0, 17.0]),               # [1.0]: 1, 1, 1
-])
+@pytest.mark.parametrize(
+    "number, stakes",
+    [
+        (3, [17.0, 51.0, 153.0]),  # factors [3.0]: 1, 3, 9
+        ((1, 2.5), [17.0, 17.0, 42.5]),  # [1.0, 2.5]: 1, 1, 2.5
+        ("1.5", [17.0, 25.5, 38.25]),  # [1.5]: 1, 1.5, 2.25
+        ([4, "x"], [17.0, 34.0, 68.0]),  # [2.0]: 1, 2, 4
+        ([-1, 0], [17.0, 34.0, 68.0]),  # [2.0]
+        ([0, 3, -2, 5], [17.0, 51.0, 255.0]),  # [3.0, 5.0]: 1, 3, 15
+        (float("nan"), [17.0, 34.0, 68.0]),  # [2.0]
+        (None, [17.0, 34.0, 68.0]),  # [2.0]
+        (True, [17.0, 17.0, 17.0]),  # [1.0]: 1, 1, 1
+    ],
+)
 def test_progression_from_the_argument(host, number, stakes):
     script(host, [(True, 15)] * 3, seed=15)
     play(number=number, max_loss=10**9, goal=10**9)
@@ -246,18 +276,26 @@ def test_a_progression_interrupt_is_not_absorbed(host):
 
 # -- stops and outcomes ----------------------------------------------------
 
-@pytest.mark.parametrize("kwargs, passes, expected", [
-    pytest.param(dict(goal=1), [(True, 1)], "Won", id="won at the target"),
-    pytest.param(dict(goal=0), [], "Won", id="target equal at the start"),
-    # the stop before betting keeps a bet from crossing the floor; only the
-    # rounding of the deduction can: 0.01 - 0.35 is above 0.01 - 0.35's floor
-    # value -0.33999999999999997, round(..., 2) = -0.34 is below it
-    pytest.param(dict(initial_balance=0.01, base_unit=0.01, max_loss=0.35), [(True, 15)], "Lost",
-                 id="below the floor"),
-    pytest.param(dict(max_loss=35), [(True, 15)], "Table Limit", id="exactly at the floor"),
-    pytest.param(dict(), [], "Tied", id="limit stop, balance unchanged"),
-    pytest.param(dict(), [(True, 15)], "Table Limit", id="limit stop after a loss"),
-])
+
+@pytest.mark.parametrize(
+    "kwargs, passes, expected",
+    [
+        pytest.param(dict(goal=1), [(True, 1)], "Won", id="won at the target"),
+        pytest.param(dict(goal=0), [], "Won", id="target equal at the start"),
+        # the stop before betting keeps a bet from crossing the floor; only the
+        # rounding of the deduction can: 0.01 - 0.35 is above 0.01 - 0.35's floor
+        # value -0.33999999999999997, round(..., 2) = -0.34 is below it
+        pytest.param(
+            dict(initial_balance=0.01, base_unit=0.01, max_loss=0.35),
+            [(True, 15)],
+            "Lost",
+            id="below the floor",
+        ),
+        pytest.param(dict(max_loss=35), [(True, 15)], "Table Limit", id="exactly at the floor"),
+        pytest.param(dict(), [], "Tied", id="limit stop, balance unchanged"),
+        pytest.param(dict(), [(True, 15)], "Table Limit", id="limit stop after a loss"),
+    ],
+)
 def test_outcomes(host, kwargs, passes, expected):
     script(host, passes, seed=15)
     play(**kwargs)
@@ -296,17 +334,22 @@ def test_a_run_that_can_never_stake_again_ends(host):
     balance = 1000
     for step in range(9):
         per_number, factor = round(0.1 * 0.5**step, 2), 0.5**step
-        balance = round(balance - round(round(per_number * 17, 2) + round(0.1 * 18.0 * factor, 2), 2), 2)
+        balance = round(
+            balance - round(round(per_number * 17, 2) + round(0.1 * 18.0 * factor, 2), 2), 2
+        )
     assert final_balance(host) == balance == 993.0
 
 
-@pytest.mark.parametrize("number, passes, amounts", [
-    # nothing at step 0; a loss moves to factor 37, then 74
-    pytest.param([37, 2], 3, [0.01, 0.13, 0.01, 0.27], id="37, 2: the factor grows"),
-    pytest.param([37, 1], 3, [0.01, 0.13, 0.01, 0.13], id="37, 1: the next step stakes"),
-    # factors 1, 0.5, 0.25 stake nothing, then 20 stakes 0.07 even money
-    pytest.param([0.5, 0.5, 80, 1], 5, [0.07, 0.07], id="a step after two small ones stakes"),
-])
+@pytest.mark.parametrize(
+    "number, passes, amounts",
+    [
+        # nothing at step 0; a loss moves to factor 37, then 74
+        pytest.param([37, 2], 3, [0.01, 0.13, 0.01, 0.27], id="37, 2: the factor grows"),
+        pytest.param([37, 1], 3, [0.01, 0.13, 0.01, 0.13], id="37, 1: the next step stakes"),
+        # factors 1, 0.5, 0.25 stake nothing, then 20 stakes 0.07 even money
+        pytest.param([0.5, 0.5, 80, 1], 5, [0.07, 0.07], id="a step after two small ones stakes"),
+    ],
+)
 def test_a_stake_of_nothing_is_played_while_a_later_step_stakes(host, number, passes, amounts):
     script(host, [(True, 15)] * passes, seed=15)
     play(base_unit=0.0002, number=number)
@@ -315,9 +358,16 @@ def test_a_stake_of_nothing_is_played_while_a_later_step_stakes(host, number, pa
     assert len(spins_drawn(host)) == passes + 1  # a bet at every pass, then the end
 
 
-@pytest.mark.parametrize("base_unit, number", [
-    (0, [2.0]), (0.0, [37, 2]), (-1, [2.0]), (0.0002, [1.0]), (0.0002, [0.9, 1.2, 0.5]),
-])
+@pytest.mark.parametrize(
+    "base_unit, number",
+    [
+        (0, [2.0]),
+        (0.0, [37, 2]),
+        (-1, [2.0]),
+        (0.0002, [1.0]),
+        (0.0002, [0.9, 1.2, 0.5]),
+    ],
+)
 def test_a_run_that_never_stakes_ends_before_its_first_bet(host, base_unit, number):
     script(host, [(True, 15)] * 3, seed=15)
     play(base_unit=base_unit, number=number)

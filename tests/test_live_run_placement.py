@@ -17,8 +17,11 @@ def one_bet(host, **kwargs):
 def placement_calls(host):
     """The calls between the bet decision and the end of the even-money bet."""
     names = host.names()
-    start = names.index("LiveGraph.keep_alive", 2) + 1 if "LiveGraph" in names else \
-        names.index("can_I_bet", names.index("max_bets")) + 1
+    start = (
+        names.index("LiveGraph.keep_alive", 2) + 1
+        if "LiveGraph" in names
+        else names.index("can_I_bet", names.index("max_bets")) + 1
+    )
     stop = names.index("bet_time_closed", start)
     return [(c.name, c.args) for c in host.calls[start:stop]]
 
@@ -28,27 +31,32 @@ def test_base_unit_counts_click_each_number_cnt_times_in_a_row(host):
     host.answer("find_best_combination", {0.5: 1, 0.1: 2}, {1: 0})
     one_bet(host, base_unit=0.7)
     calls = placement_calls(host)
-    assert calls[:2] == [("optimize_bet_placement", ("c", "t", "EUR", 17, 11.9, "v")),
-                         ("find_best_combination", ("c", "t", "EUR", 0.7, "v"))]
+    assert calls[:2] == [
+        ("optimize_bet_placement", ("c", "t", "EUR", 17, 11.9, "v")),
+        ("find_best_combination", ("c", "t", "EUR", 0.7, "v")),
+    ]
     assert calls[2] == ("click_at_base_unit", ("c", "t", "EUR", 0.5, 1000, 1000, "v"))
-    once = calls[3:3 + 34]
+    once = calls[3 : 3 + 34]
     assert once == number_clicks(NUMBERS_AFTER_15)
     assert calls[37] == ("click_at_base_unit", ("c", "t", "EUR", 0.1, 1000, 1000, "v"))
-    twice = calls[38:38 + 68]
-    assert [a[2] for name, a in twice if name == "click_on_number"] == \
-        [n for n in NUMBERS_AFTER_15 for _ in (1, 2)]
+    twice = calls[38 : 38 + 68]
+    assert [a[2] for name, a in twice if name == "click_on_number"] == [
+        n for n in NUMBERS_AFTER_15 for _ in (1, 2)
+    ]
     assert host.count("click_on_number") == 51
     assert sum(s for s in host.sleeps() if s == 0.05) == pytest.approx(51 * 0.05)
     # the even money: 12.6, a base unit with a count of 0 clicks nothing
-    assert calls[106:] == [("find_best_combination", ("c", "t", "EUR", 12.6, "v")),
-                           ("click_at_base_unit", ("c", "t", "EUR", 1, 1000, 1000, "v"))]
+    assert calls[106:] == [
+        ("find_best_combination", ("c", "t", "EUR", 12.6, "v")),
+        ("click_at_base_unit", ("c", "t", "EUR", 1, 1000, 1000, "v")),
+    ]
 
 
 def test_even_money_clicks_cnt_times_with_waits(host):
     host.answer("find_best_combination", {1: 1}, {10: 1, 5: 1, 1: 3})
     one_bet(host)
     calls = placement_calls(host)
-    ec = calls[calls.index(("find_best_combination", ("c", "t", "EUR", 18.0, "v"))) + 1:]
+    ec = calls[calls.index(("find_best_combination", ("c", "t", "EUR", 18.0, "v"))) + 1 :]
 
     def unit(bu):
         return ("click_at_base_unit", ("c", "t", "EUR", bu, 1000, 1000, "v"))
@@ -65,11 +73,13 @@ def test_placement_plan(host, casino, wait):
     numbers = number_clicks(NUMBERS_AFTER_15, casino=casino)
     double = [("time.sleep", (wait,)), ("click_at_double", (casino, "t", 1000, "v"))]
     assert calls[0] == ("optimize_bet_placement", (casino, "t", "EUR", 17, 17.0, "v"))
-    assert calls[1:calls.index(("find_best_combination", (casino, "t", "EUR", 18.0, "v")))] == [
-        ("click_at_base_unit", (casino, "t", "EUR", 0.5, 1000, 1000, "v")), *numbers,
-        *double * 2,                      # step 1: no base unit, two doubles
-        ("click_at_base_unit", (casino, "t", "EUR", 1, 1000, 1000, "v")), *numbers,
-        *double,                          # the fourth double count is never read
+    assert calls[1 : calls.index(("find_best_combination", (casino, "t", "EUR", 18.0, "v")))] == [
+        ("click_at_base_unit", (casino, "t", "EUR", 0.5, 1000, 1000, "v")),
+        *numbers,
+        *double * 2,  # step 1: no base unit, two doubles
+        ("click_at_base_unit", (casino, "t", "EUR", 1, 1000, 1000, "v")),
+        *numbers,
+        *double,  # the fourth double count is never read
     ]
     assert host.count("find_best_combination") == 1  # the even money only
 
@@ -96,20 +106,25 @@ def test_a_plan_shrunk_by_the_host_fails_like_indexing(host):
     assert host.calls[-1].name == "time.sleep"  # after the 17th number click
 
 
-@pytest.mark.parametrize("answer, error", [
-    ([[1]], ValueError),                 # one item
-    (([1], [0], [0]), ValueError),       # three items
-    (5, TypeError),                      # not iterable
-    (([1, 1], [0]), IndexError),         # doubles shorter than bets
-    (([0], [1.5]), TypeError),           # a double count that is no int
-])
+@pytest.mark.parametrize(
+    "answer, error",
+    [
+        ([[1]], ValueError),  # one item
+        (([1], [0], [0]), ValueError),  # three items
+        (5, TypeError),  # not iterable
+        (([1, 1], [0]), IndexError),  # doubles shorter than bets
+        (([0], [1.5]), TypeError),  # a double count that is no int
+    ],
+)
 def test_unusable_plans_end_the_run(host, answer, error):
     host.answer("optimize_bet_placement", answer)
     script(host, [(True, 15)], seed=15)
     with pytest.raises(error) as info:
         play()
     assert our_traceback_names(info.value) == [
-        "Sorvane.Sorvane_Strategy", "Sorvane.Sorvane_Strategy.place_numbers_optimized"]
+        "Sorvane.Sorvane_Strategy",
+        "Sorvane.Sorvane_Strategy.place_numbers_optimized",
+    ]
     assert host.count("send_email") == 0
 
 
@@ -132,12 +147,15 @@ class Count:
         return self.n
 
 
-@pytest.mark.parametrize("counts, error, clicks", [
-    ({1: 1.0}, TypeError, 0),          # a float count, after the base unit was selected
-    ({1: "2"}, TypeError, 0),
-    ({1: Count(2)}, None, 34),         # anything with __index__ counts
-    ({1: -3}, None, 0),                # like range(-3): nothing
-])
+@pytest.mark.parametrize(
+    "counts, error, clicks",
+    [
+        ({1: 1.0}, TypeError, 0),  # a float count, after the base unit was selected
+        ({1: "2"}, TypeError, 0),
+        ({1: Count(2)}, None, 34),  # anything with __index__ counts
+        ({1: -3}, None, 0),  # like range(-3): nothing
+    ],
+)
 def test_base_unit_counts_must_be_ints(host, counts, error, clicks):
     host.answer("find_best_combination", counts, {1: 1})
     script(host, [(True, 15)], seed=15)

@@ -32,9 +32,12 @@ def test_one_bet_then_a_stop_makes_exactly_these_calls(host):
         ("LiveGraph", ("Live Stats", "Sorvane", "assets/Corvello_logo.ico", 1000)),
         ("LiveGraph.update_graph", ("Sorvane", [0], [1000], 0)),
         ("LiveGraph.keep_alive", ()),
-        ("bet_time_closed", ("c", "t")), ("time.sleep", (0.2,)), ("can_I_bet", ("c", "t")),
+        ("bet_time_closed", ("c", "t")),
+        ("time.sleep", (0.2,)),
+        ("can_I_bet", ("c", "t")),
         ("result_check", ("c", "t", 1)),
-        ("max_bets", ("c", "t")), ("max_bets", ("c", "t")),
+        ("max_bets", ("c", "t")),
+        ("max_bets", ("c", "t")),
         ("can_I_bet", ("c", "t")),
         ("LiveGraph.update_graph", ("Sorvane", [0], [1000], 35.0)),
         ("LiveGraph.keep_alive", ()),
@@ -44,12 +47,16 @@ def test_one_bet_then_a_stop_makes_exactly_these_calls(host):
         *number_clicks(NUMBERS_AFTER_8),
         ("find_best_combination", ("c", "t", "EUR", 18.0, "v")),
         ("click_at_base_unit", ("c", "t", "EUR", 1, 1000, 1000, "v")),
-        ("click_on_odd", ("c", "t")), ("time.sleep", (0.05,)),
-        ("bet_time_closed", ("c", "t")), ("time.sleep", (0.2,)), ("can_I_bet", ("c", "t")),
+        ("click_on_odd", ("c", "t")),
+        ("time.sleep", (0.05,)),
+        ("bet_time_closed", ("c", "t")),
+        ("time.sleep", (0.2,)),
+        ("can_I_bet", ("c", "t")),
         ("result_check", ("c", "t", 1)),
         # 8 is excluded and even: both bets lose, the stake doubles and the
         # even-money limit stops the run.
-        ("max_bets", ("c", "t")), ("max_bets", ("c", "t")),
+        ("max_bets", ("c", "t")),
+        ("max_bets", ("c", "t")),
         ("LiveGraph.update_graph", ("Sorvane", [0, 1], [1000, 965.0], 0)),
         ("LiveGraph.keep_alive", ()),
         ("time.time", ()),
@@ -57,8 +64,10 @@ def test_one_bet_then_a_stop_makes_exactly_these_calls(host):
         ("save_balance", ([0, 1],)),
         ("save_balance", ([1000, 965.0],)),
         ("save_data", (["07/03/2025", "c", "Sorvane", 1, 1000, 100, 965.0, "Table Limit", "1 s"],)),
-        ("send_email", ("c", "t", "to@x", "Table Limit", "EUR", 1, 1000, 965.0, 100, "1 s",
-                        "Sorvane")),
+        (
+            "send_email",
+            ("c", "t", "to@x", "Table Limit", "EUR", 1, 1000, 965.0, 100, "1 s", "Sorvane"),
+        ),
         ("LiveGraph.run", ()),
     ]
     assert [(c.name, c.seen) for c in host.calls] == expected
@@ -74,11 +83,17 @@ def test_light_wait_mutes_and_speaks_once_with_pauses_between_polls(host):
     head = [(c.name, c.args) for c in host.calls[:13]]
     assert head == [
         ("time.time", ()),
-        ("is_light", ("c", "t")), ("mute", ("c", "t")),
-        ("speak_message", ()), ("time.sleep", (7,)), ("speak_message", ()),
-        ("time.sleep", (0.1,)), ("is_light", ("c", "t")),
-        ("time.sleep", (0.1,)), ("is_light", ("c", "t")),
-        ("time.sleep", (0.1,)), ("is_light", ("c", "t")),
+        ("is_light", ("c", "t")),
+        ("mute", ("c", "t")),
+        ("speak_message", ()),
+        ("time.sleep", (7,)),
+        ("speak_message", ()),
+        ("time.sleep", (0.1,)),
+        ("is_light", ("c", "t")),
+        ("time.sleep", (0.1,)),
+        ("is_light", ("c", "t")),
+        ("time.sleep", (0.1,)),
+        ("is_light", ("c", "t")),
         ("bet_time_closed", ("c", "t")),
     ]
 
@@ -98,10 +113,13 @@ def test_no_first_result_means_zero_is_the_last_result(host, seed):
     assert host.count("result_check") == 1  # only the loop's own
     assert clicked_numbers(host) == [0, 1, 3, 5, 7, 9, 11, 13, 17, 21, 23, 25, 27, 29, 31, 33, 35]
     assert host.count("click_on_even") == 1
-    expected_head = ["bet_time_closed", "max_bets"] if seed is NOT_CLOSED else \
-        ["bet_time_closed", "time.sleep", "can_I_bet", "max_bets"]
+    expected_head = (
+        ["bet_time_closed", "max_bets"]
+        if seed is NOT_CLOSED
+        else ["bet_time_closed", "time.sleep", "can_I_bet", "max_bets"]
+    )
     names = [n for n in host.names() if n not in ("time.time", "is_light")]
-    assert names[:len(expected_head)] == expected_head
+    assert names[: len(expected_head)] == expected_head
 
 
 def test_live_stats_false_makes_no_window_call(host):
@@ -201,18 +219,41 @@ def test_end_of_run_order(host):
     script(host, [(True, 8)], seed=8)
     play(liveStats=True)
     tail = [n for n in host.names() if n not in ("time.time",)][-10:]
-    assert tail == ["max_bets", "max_bets", "LiveGraph.update_graph", "LiveGraph.keep_alive",
-                    "format_time", "save_balance", "save_balance", "save_data", "send_email",
-                    "LiveGraph.run"]
+    assert tail == [
+        "max_bets",
+        "max_bets",
+        "LiveGraph.update_graph",
+        "LiveGraph.keep_alive",
+        "format_time",
+        "save_balance",
+        "save_balance",
+        "save_data",
+        "send_email",
+        "LiveGraph.run",
+    ]
 
 
 def test_the_record_and_the_email_keep_the_arguments_as_given(host):
     script(host, [])
-    play(base_unit=0.125, initial_balance=1000.005, goal=50.555, max_loss=10, currency="CHF",
-         to_addr=["a@b"], casino="Stake_us", table="T9")
+    play(
+        base_unit=0.125,
+        initial_balance=1000.005,
+        goal=50.555,
+        max_loss=10,
+        currency="CHF",
+        to_addr=["a@b"],
+        casino="Stake_us",
+        table="T9",
+    )
     rec = record(host)
-    assert rec[1:7] == ["Stake_us", "Sorvane", 0.125, round(1000.005, 2), round(50.555, 2),
-                        round(1000.005, 2)]
+    assert rec[1:7] == [
+        "Stake_us",
+        "Sorvane",
+        0.125,
+        round(1000.005, 2),
+        round(50.555, 2),
+        round(1000.005, 2),
+    ]
     mail = host.calls_to("send_email")[0]
     assert mail.args[:3] == ("Stake_us", "T9", ["a@b"])
     assert mail.args[4:7] == ("CHF", 0.125, round(1000.005, 2))

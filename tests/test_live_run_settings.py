@@ -84,8 +84,9 @@ def test_an_empty_file_is_re_read_with_pauses(host, monkeypatch, settings_file):
     play(number=0, max_loss=10**6)
     assert reads == [os.path.join(str(settings_file.parent), "form_data.txt")] * 4
     # three empty reads, each followed by a pause, before any host call
-    assert [(c.name, c.args) for c in host.calls[:4]] == [("time.sleep", (0.1,))] * 3 + \
-        [("time.time", ())]
+    assert [(c.name, c.args) for c in host.calls[:4]] == [("time.sleep", (0.1,))] * 3 + [
+        ("time.time", ())
+    ]
     assert placements(host) == [17.0, 42.5, 106.25]
     # read after the emptying: the host's new content stays for the next run
     assert json.loads(settings_file.read_text())["sorvane_progression"] == [2.5]
@@ -103,7 +104,10 @@ def test_a_missing_file_fails_before_any_host_call(host, appdata):
     with pytest.raises(FileNotFoundError) as info:
         play(number=0)
     assert host.calls == []
-    assert our_traceback_names(info.value) == ["Sorvane.Sorvane_Strategy", "Sorvane.read_data_from_file"]
+    assert our_traceback_names(info.value) == [
+        "Sorvane.Sorvane_Strategy",
+        "Sorvane.read_data_from_file",
+    ]
     assert (appdata / "Talvori_Roulette").is_dir()
 
 

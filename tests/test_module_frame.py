@@ -11,13 +11,24 @@ import plenvik_support
 import pytest
 import Sorvane
 
-FUNCTIONS = ["read_data_from_file", "process_sorvane_data", "Sorvane_Strategy",
-             "Sorvane_Simulator", "Sorvane_Percentage", "Sorvane_Optimal_Base_Unit"]
+FUNCTIONS = [
+    "read_data_from_file",
+    "process_sorvane_data",
+    "Sorvane_Strategy",
+    "Sorvane_Simulator",
+    "Sorvane_Percentage",
+    "Sorvane_Optimal_Base_Unit",
+]
 
 
 def run_child(code, env, check=True):
-    result = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
-                            capture_output=True, text=True, timeout=120)
+    result = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)],
+        env=env,
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
     if check:
         assert result.returncode == 0, result.stderr
     return result
@@ -29,6 +40,7 @@ def test_namespace_in_order():
     import json
     import os
     import random
+
     assert Sorvane.os is os and Sorvane.json is json and Sorvane.random is random
     assert Sorvane.__doc__ is None
 
@@ -46,7 +58,8 @@ def test_function_identity(name):
 
 
 def test_repeated_import_is_the_same_module(subprocess_env):
-    run_child("""
+    run_child(
+        """
         import sys, types, importlib
         for name in ("Corvello", "Live_Graph"):
             sys.modules[name] = types.ModuleType(name)
@@ -61,11 +74,14 @@ def test_repeated_import_is_the_same_module(subprocess_env):
         # Module code ran once: running it again would bind Corvello to the
         # module in sys.modules, so the rebinding survives the new import.
         assert again.Corvello == "rebound", again.Corvello
-    """, subprocess_env)
+    """,
+        subprocess_env,
+    )
 
 
 def test_reinitialisation_with_another_module_object(subprocess_env):
-    result = run_child("""
+    result = run_child(
+        """
         import sys, types, importlib.util
         for name in ("Corvello", "Live_Graph"):
             sys.modules[name] = types.ModuleType(name)
@@ -78,16 +94,21 @@ def test_reinitialisation_with_another_module_object(subprocess_env):
             spec.loader.exec_module(second)
         except RuntimeError as exc:
             print(exc)
-    """, subprocess_env)
+    """,
+        subprocess_env,
+    )
     assert result.stdout.strip() == (
-        "Module 'Sorvane' has already been imported. Re-initialisation is not supported.")
+        "Module 'Sorvane' has already been imported. Re-initialisation is not supported."
+    )
 
 
 def test_plenvik_reinitialisation(tmp_path):
     # Importing Plenvik runs its installer on the module's folder: a copy of
     # the module in a folder of its own.
     plenvik_support.place_module(tmp_path)
-    result = plenvik_support.run_python(tmp_path, textwrap.dedent("""
+    result = plenvik_support.run_python(
+        tmp_path,
+        textwrap.dedent("""
         import importlib.util
         spec = importlib.util.find_spec("Plenvik")
         first = importlib.util.module_from_spec(spec)
@@ -97,14 +118,17 @@ def test_plenvik_reinitialisation(tmp_path):
             spec.loader.exec_module(second)
         except RuntimeError as exc:
             print(exc)
-    """))
+    """),
+    )
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip().endswith(
-        "Module 'Plenvik' has already been imported. Re-initialisation is not supported.")
+        "Module 'Plenvik' has already been imported. Re-initialisation is not supported."
+    )
 
 
 def test_failed_import_leaves_nothing_registered(subprocess_env):
-    result = run_child("""
+    result = run_child(
+        """
         import sys, types
         try:
             import Sorvane
@@ -115,9 +139,10 @@ def test_failed_import_leaves_nothing_registered(subprocess_env):
             sys.modules[name] = types.ModuleType(name)
         import Sorvane
         print("second:", Sorvane.Corvello is sys.modules["Corvello"])
-    """, subprocess_env)
-    assert result.stdout.split("\n")[:3] == ["first: Corvello", "registered: False",
-                                             "second: True"]
+    """,
+        subprocess_env,
+    )
+    assert result.stdout.split("\n")[:3] == ["first: Corvello", "registered: False", "second: True"]
 
 
 SUBINTERPRETER = '''
@@ -153,8 +178,10 @@ def test_second_interpreter_is_refused(subprocess_env, tmp_path, module):
         result = plenvik_support.run_python(tmp_path, code)
     else:
         result = run_child(code, subprocess_env, check=False)
-    assert ("ImportError: Interpreter change detected - this module can only be loaded into "
-            "one interpreter per process.") in result.stdout, result.stderr
+    assert (
+        "ImportError: Interpreter change detected - this module can only be loaded into "
+        "one interpreter per process."
+    ) in result.stdout, result.stderr
 
 
 def test_module_names_looked_up_at_use(monkeypatch, tmp_path):
@@ -176,8 +203,9 @@ def test_module_names_looked_up_at_use(monkeypatch, tmp_path):
 def test_builtins_are_the_interpreters_own(monkeypatch, tmp_path):
     path = tmp_path / "form_data.txt"
     path.write_text("[1, 2]")
-    monkeypatch.setattr(Sorvane, "open", lambda *a: pytest.fail("module-level open used"),
-                        raising=False)
+    monkeypatch.setattr(
+        Sorvane, "open", lambda *a: pytest.fail("module-level open used"), raising=False
+    )
     assert Sorvane.read_data_from_file(path) == [1, 2]
 
 

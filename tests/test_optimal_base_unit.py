@@ -19,8 +19,10 @@ def estimates(monkeypatch):
         def fake(base_unit, initial_balance, goal, max_loss, username, already_checked):
             calls.append((base_unit, initial_balance, goal, max_loss, username, already_checked))
             return table[base_unit]
+
         monkeypatch.setattr(Sorvane, "Sorvane_Percentage", fake)
         return calls
+
     return install
 
 
@@ -45,15 +47,19 @@ def test_the_first_best_estimate_wins(host, estimates):
     assert [c.args for c in host.calls_to("get_base_units")] == [("casino", "table", "EUR")]
 
 
-@pytest.mark.parametrize("units, bounds, simulated", [
-    ([1, 50], (1000, 20, 1000), [1]),          # 50 > goal
-    ([1, 50], (40, 500, 1000), [1]),           # 50 > initial_balance
-    ([1, 50], (1000, 500, 30), [1]),           # 50 > max_loss
-    ([20, 40, 30], (40, 30, 20), [20]),        # equal to a bound is admitted
-    ([30, 40], (40, 30, 30), [30]),
-])
-def test_base_units_beyond_a_bound_get_zero_without_simulating(host, estimates, units, bounds,
-                                                               simulated):
+@pytest.mark.parametrize(
+    "units, bounds, simulated",
+    [
+        ([1, 50], (1000, 20, 1000), [1]),  # 50 > goal
+        ([1, 50], (40, 500, 1000), [1]),  # 50 > initial_balance
+        ([1, 50], (1000, 500, 30), [1]),  # 50 > max_loss
+        ([20, 40, 30], (40, 30, 20), [20]),  # equal to a bound is admitted
+        ([30, 40], (40, 30, 30), [30]),
+    ],
+)
+def test_base_units_beyond_a_bound_get_zero_without_simulating(
+    host, estimates, units, bounds, simulated
+):
     host.answer_with("get_base_units", lambda *a: units)
     calls = estimates({u: 10.0 for u in units})
     assert optimal(*bounds) == (simulated[0], 10.0)
@@ -100,9 +106,16 @@ def test_a_generator_fails_at_the_indexing_after_all_estimates(host, estimates, 
     assert capsys.readouterr().out == WAIT
 
 
-@pytest.mark.parametrize("table", [
-    {1: float("nan"), 2: 5.0}, {1: 5.0, 2: float("nan")}, {1: 3, 2: 3.0}, {1: True, 2: 1},
-], ids=["nan-first", "nan-second", "int-and-float", "bool-and-int"])
+@pytest.mark.parametrize(
+    "table",
+    [
+        {1: float("nan"), 2: 5.0},
+        {1: 5.0, 2: float("nan")},
+        {1: 3, 2: 3.0},
+        {1: True, 2: 1},
+    ],
+    ids=["nan-first", "nan-second", "int-and-float", "bool-and-int"],
+)
 def test_nan_and_odd_estimates_are_compared_as_max_and_index_do(host, estimates, table):
     host.answer_with("get_base_units", lambda *a: [1, 2])
     estimates(table)
@@ -111,16 +124,20 @@ def test_nan_and_odd_estimates_are_compared_as_max_and_index_do(host, estimates,
     assert same_result(mine, theirs), (mine, theirs)
 
 
-@pytest.mark.parametrize("units, bounds", [
-    ([0.5, 1, 2, 5, 10, 25], (200, 50, 200)),
-    ([1, 2.5, 5, 10], (100, 20, 100)),
-    ([0, 5, 5.0], (100, 10, 100)),
-])
+@pytest.mark.parametrize(
+    "units, bounds",
+    [
+        ([0.5, 1, 2, 5, 10, 25], (200, 50, 200)),
+        ([1, 2.5, 5, 10], (100, 20, 100)),
+        ([0, 5, 5.0], (100, 10, 100)),
+    ],
+)
 @pytest.mark.parametrize("seed", [0, 42])
 def test_the_search_matches_the_plain_algorithm(host, units, bounds, seed):
     host.answer_with("get_base_units", lambda *a: list(units))
-    mine, theirs, mine_next, theirs_next = side_by_side(seed, lambda: optimal(*bounds),
-                                                        lambda: plain_optimal(*bounds))
+    mine, theirs, mine_next, theirs_next = side_by_side(
+        seed, lambda: optimal(*bounds), lambda: plain_optimal(*bounds)
+    )
     assert mine[0] == "returned", mine
     assert same_result(mine, theirs), (mine, theirs)
     assert mine_next == theirs_next, "generator state differs"

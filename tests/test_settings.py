@@ -15,7 +15,7 @@ FIELD_VALUES = [
     ([37, "2", "x"], [37.0, 2.0]),
     ("37; 2", [37.0, 2.0]),
     ("37x, 2x", [37.0, 2.0]),
-    ("37x , 2", [37.0, 2.0]),            # the blank goes before the x
+    ("37x , 2", [37.0, 2.0]),  # the blank goes before the x
     ("2\u00d7,3\u00d7", [2.0, 3.0]),
     ("37X;2", [37.0, 2.0]),
     ("37,,2", [37.0, 2.0]),
@@ -57,11 +57,13 @@ def test_any_object_with_get():
         def get(self, key, default):
             assert (key, default) == ("sorvane_progression", [2])
             return "5, 6"
+
     assert Sorvane.process_sorvane_data(Form()) == [5.0, 6.0]
 
 
-@pytest.mark.parametrize("data,error", [(None, AttributeError), ([1, 2], AttributeError),
-                                        ("text", AttributeError)])
+@pytest.mark.parametrize(
+    "data,error", [(None, AttributeError), ([1, 2], AttributeError), ("text", AttributeError)]
+)
 def test_data_without_get(data, error):
     with pytest.raises(error, match="has no attribute 'get'"):
         Sorvane.process_sorvane_data(data)
@@ -97,6 +99,7 @@ def test_get_that_raises_propagates():
     class Form:
         def get(self, key, default):
             raise KeyError(key)
+
     with pytest.raises(KeyError):
         Sorvane.process_sorvane_data(Form())
 
@@ -124,11 +127,13 @@ def test_value_that_cannot_be_listed_uses_its_text():
 
         def __str__(self):
             return "8, 9"
+
     assert Sorvane.process_sorvane_data({"sorvane_progression": Broken([1])}) == [8.0, 9.0]
 
 
-@pytest.mark.parametrize("text", ["[" * 100000, "[" * 200 + "]" * 200, "1," * 200000,
-                                  "(" + "1+" * 50000 + "1)"])
+@pytest.mark.parametrize(
+    "text", ["[" * 100000, "[" * 200 + "]" * 200, "1," * 200000, "(" + "1+" * 50000 + "1)"]
+)
 def test_huge_or_deep_literals(text):
     result = Sorvane.process_sorvane_data({"sorvane_progression": text})
     assert isinstance(result, list) and all(x > 0 for x in result)
@@ -136,8 +141,9 @@ def test_huge_or_deep_literals(text):
         assert len(result) == 200000
 
 
-@pytest.mark.parametrize("text", ["(1, 2.5)", "[1e3, '2']", "3.0", "[True, 0, -2, 4]", "0x10",
-                                  "1_000"])
+@pytest.mark.parametrize(
+    "text", ["(1, 2.5)", "[1e3, '2']", "3.0", "[True, 0, -2, 4]", "0x10", "1_000"]
+)
 def test_agrees_with_literal_eval_parsing(text):
     """Wherever ast.literal_eval accepts the field, its elements decide."""
     parsed = ast.literal_eval(text)
@@ -152,8 +158,9 @@ class TestReadDataFromFile:
         path.write_bytes(b"")
         assert Sorvane.read_data_from_file(str(path)) is None
 
-    @pytest.mark.parametrize("content", ["{}", '{"sorvane_progression": "37, 2", "x": [1]}',
-                                         "[1, 2]", "3"])
+    @pytest.mark.parametrize(
+        "content", ["{}", '{"sorvane_progression": "37, 2", "x": [1]}', "[1, 2]", "3"]
+    )
     def test_parsed_content(self, tmp_path, content):
         path = tmp_path / "form_data.txt"
         path.write_text(content)
@@ -164,8 +171,9 @@ class TestReadDataFromFile:
         path.write_text(json.dumps({"sorvane_progression": "37x;2"}))
         assert Sorvane.process_sorvane_data(Sorvane.read_data_from_file(str(path))) == [37.0, 2.0]
 
-    @pytest.mark.parametrize("content,error", [(b"{not json", ValueError),
-                                               (b'{"a": "\xff\xfe"}', UnicodeDecodeError)])
+    @pytest.mark.parametrize(
+        "content,error", [(b"{not json", ValueError), (b'{"a": "\xff\xfe"}', UnicodeDecodeError)]
+    )
     def test_bad_content(self, tmp_path, content, error):
         path = tmp_path / "form_data.txt"
         path.write_bytes(content)

@@ -66,6 +66,7 @@ def interrupt_by_timer(delay, fired):
     def handler(signum, frame):
         fired.append(time.perf_counter())
         raise KeyboardInterrupt
+
     previous = signal.signal(signal.SIGALRM, handler)
     signal.setitimer(signal.ITIMER_REAL, delay)
     return lambda: signal.signal(signal.SIGALRM, previous)
@@ -75,6 +76,7 @@ def interrupt_from_thread(delay, fired):
     def fire():
         fired.append(time.perf_counter())
         _thread.interrupt_main()
+
     timer = threading.Timer(delay, fire)
     timer.start()
 
@@ -83,15 +85,18 @@ def interrupt_from_thread(delay, fired):
             timer.join()  # when the call ended first, the interrupt comes here
         except KeyboardInterrupt:
             pass
+
     return cleanup
 
 
 def stop_from_thread(delay, fired):
     """After `delay`, a thread binds a Stopper as Sorvane.random; it must get
     the interpreter lock first."""
+
     def fire():
         fired.append(time.perf_counter())
         Sorvane.random = Stopper()
+
     timer = threading.Timer(delay, fire)
     timer.start()
     return timer.join
@@ -115,15 +120,19 @@ def interrupted_percentage(args, interrupt, delay, expected=KeyboardInterrupt):
 
 
 @pytest.mark.parametrize("interrupt", [interrupt_by_timer, interrupt_from_thread])
-@pytest.mark.parametrize("args, inside_a_draw", [
-    pytest.param(LONG, False, id="float-unit"),
-    pytest.param((1, 10**9, 10**9, 10**9, "u", True), False, id="int-unit"),
-    # Python objects draw through the standard randint, which the interrupt
-    # may stop after a rejected word, as it would stop plain Python there.
-    pytest.param((Fraction(1, 100),) + LONG[1:], True, id="python-object-path"),
-])
-def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(interrupt, args,
-                                                                        inside_a_draw):
+@pytest.mark.parametrize(
+    "args, inside_a_draw",
+    [
+        pytest.param(LONG, False, id="float-unit"),
+        pytest.param((1, 10**9, 10**9, 10**9, "u", True), False, id="int-unit"),
+        # Python objects draw through the standard randint, which the interrupt
+        # may stop after a rejected word, as it would stop plain Python there.
+        pytest.param((Fraction(1, 100),) + LONG[1:], True, id="python-object-path"),
+    ],
+)
+def test_ctrl_c_ends_a_long_percentage_quickly_with_a_consistent_state(
+    interrupt, args, inside_a_draw
+):
     random.seed(77)
     start = random.getstate()
     begin, ended, fired = interrupted_percentage(args, interrupt, 0.05)
@@ -164,6 +173,7 @@ def assert_a_waiting_thread_gets_the_lock(monkeypatch, args):
     """With a long switch interval, a thread that waits for the lock while
     Sorvane_Percentage(*args) runs gets it soon and ends the call. Should it
     never get the lock, an alarm ends the call instead."""
+
     def give_up(signum, frame):
         raise NeverGotTheLock
 
@@ -182,8 +192,9 @@ def assert_a_waiting_thread_gets_the_lock(monkeypatch, args):
     assert ended - fired < 0.1
 
 
-@pytest.mark.parametrize("args", [LONG, (1, 10**9, 10**9, 10**9, "u", True)],
-                         ids=["float-unit", "int-unit"])
+@pytest.mark.parametrize(
+    "args", [LONG, (1, 10**9, 10**9, 10**9, "u", True)], ids=["float-unit", "int-unit"]
+)
 def test_a_thread_waiting_for_the_lock_gets_it_with_a_long_switch_interval(monkeypatch, args):
     """A thread asks for the lock only after a whole switch interval without
     a change of hands: a lock released and taken back more often than that,

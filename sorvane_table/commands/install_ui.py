@@ -23,10 +23,13 @@ class InstallError(ToolError):
 
 
 def add_arguments(p) -> None:
-    p.add_argument("folder", type=inputs.folder, metavar="FOLDER",
-                   help="where to put the host page (relative to the current folder)")
-    p.add_argument("--force", action="store_true",
-                   help="overwrite a host page already in FOLDER")
+    p.add_argument(
+        "folder",
+        type=inputs.folder,
+        metavar="FOLDER",
+        help="where to put the host page (relative to the current folder)",
+    )
+    p.add_argument("--force", action="store_true", help="overwrite a host page already in FOLDER")
 
 
 def main(args, say=print) -> int:
@@ -38,8 +41,10 @@ def main(args, say=print) -> int:
     installer = module_file("strategy_installer", "Plenvik")
     existing = [name for name in PAGE_FILES if (target / name).exists()]
     if existing and not args.force:
-        raise InstallError(f"{target} already holds {', '.join(existing)}; "
-                           "choose another folder or give --force to start from a fresh copy")
+        raise InstallError(
+            f"{target} already holds {', '.join(existing)}; "
+            "choose another folder or give --force to start from a fresh copy"
+        )
     try:
         target.mkdir(parents=True, exist_ok=True)
         shutil.copytree(HOST_UI, target, dirs_exist_ok=True)
@@ -56,8 +61,10 @@ def main(args, say=print) -> int:
     if proc.returncode != 0:
         raise InstallError("the installer failed:\n" + proc.stderr.strip())
     say(f"Installed Sorvane into the host page in {target}")
-    say(f"Open {(target / 'index.html').resolve()} in a browser and choose Sorvane "
-        "in the strategy menu.")
+    say(
+        f"Open {(target / 'index.html').resolve()} in a browser and choose Sorvane "
+        "in the strategy menu."
+    )
     return 0
 
 
@@ -66,5 +73,10 @@ def _run_installer(folder: Path) -> subprocess.CompletedProcess:
     that it installs into the page and script next to it."""
     env = dict(os.environ)
     env["PYTHONPATH"] = str(folder.resolve())
-    return subprocess.run([sys.executable, "-c", "import Plenvik"], cwd=folder, env=env,
-                          capture_output=True, text=True)
+    return subprocess.run(
+        [sys.executable, "-c", "import Plenvik"],
+        cwd=folder,
+        env=env,
+        capture_output=True,
+        text=True,
+    )

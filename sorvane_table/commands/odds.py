@@ -8,20 +8,32 @@ from .. import inputs
 from .options import add_run_amounts, check_run_amounts
 
 HELP = "exact and measured odds of reaching the goal"
-DESCRIPTION = ("The engine's 1000-run estimate of its own simplified scheme (13 numbers, "
-               "Fibonacci stakes) beside that scheme's exact chance and the range such "
-               "estimates wander in, for the base unit asked and every base unit of the table; "
-               "then the strategy that play plays on the simulated table: its exact odds and "
-               "its odds measured by live runs.")
+DESCRIPTION = (
+    "The engine's 1000-run estimate of its own simplified scheme (13 numbers, "
+    "Fibonacci stakes) beside that scheme's exact chance and the range such "
+    "estimates wander in, for the base unit asked and every base unit of the table; "
+    "then the strategy that play plays on the simulated table: its exact odds and "
+    "its odds measured by live runs."
+)
 DEFAULT_RUNS = 2000
 
 
 def add_arguments(p) -> None:
     add_run_amounts(p)
-    p.add_argument("--progression", type=inputs.progression, default=[2.0], metavar="FACTORS",
-                   help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)")
-    p.add_argument("--runs", type=inputs.count, default=DEFAULT_RUNS, metavar="N",
-                   help=f"live runs that measure the strategy (default {DEFAULT_RUNS})")
+    p.add_argument(
+        "--progression",
+        type=inputs.progression,
+        default=[2.0],
+        metavar="FACTORS",
+        help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)",
+    )
+    p.add_argument(
+        "--runs",
+        type=inputs.count,
+        default=DEFAULT_RUNS,
+        metavar="N",
+        help=f"live runs that measure the strategy (default {DEFAULT_RUNS})",
+    )
     p.add_argument("--username", default="player", help="passed on to the engine")
 
 
@@ -33,8 +45,14 @@ def main(args) -> int:
     from ..settings import RunSettings
 
     check_run_amounts(args)
-    settings = RunSettings(args.base_unit, args.balance, args.goal, args.loss_limit,
-                           tuple(args.progression), table=args.table)
+    settings = RunSettings(
+        args.base_unit,
+        args.balance,
+        args.goal,
+        args.loss_limit,
+        tuple(args.progression),
+        table=args.table,
+    )
     sorvane = engine.load_sorvane()
     seed = args.seed if args.seed is not None else new_session_seed()
     doc, ok = odds_report(sorvane, settings, seed, args.runs, args.username)
@@ -44,4 +62,5 @@ def main(args) -> int:
         for line in report_lines(doc):
             print(line)
     from ..exits import LEDGER_MISMATCH, OK
+
     return OK if ok else LEDGER_MISMATCH

@@ -7,27 +7,56 @@ from .. import casino, inputs
 
 
 def add_run_amounts(p) -> None:
-    p.add_argument("--base-unit", type=inputs.amount, default=0.1, metavar="AMOUNT",
-                   help="stake of one unit (default 0.1)")
-    p.add_argument("--balance", type=inputs.amount, default=100, metavar="AMOUNT",
-                   help="starting balance (default 100)")
-    p.add_argument("--goal", type=inputs.amount, default=10, metavar="AMOUNT",
-                   help="profit to stop at (default 10)")
-    p.add_argument("--loss-limit", type=inputs.amount, default=50, metavar="AMOUNT",
-                   help="largest loss accepted (default 50; not more than the balance)")
-    p.add_argument("--table", type=inputs.table, default=casino.DEFAULT_TABLE, metavar="NAME",
-                   help=f"simulated table, in any letter case: {', '.join(casino.TABLES)} "
-                        f"(default {casino.DEFAULT_TABLE})")
+    p.add_argument(
+        "--base-unit",
+        type=inputs.amount,
+        default=0.1,
+        metavar="AMOUNT",
+        help="stake of one unit (default 0.1)",
+    )
+    p.add_argument(
+        "--balance",
+        type=inputs.amount,
+        default=100,
+        metavar="AMOUNT",
+        help="starting balance (default 100)",
+    )
+    p.add_argument(
+        "--goal",
+        type=inputs.amount,
+        default=10,
+        metavar="AMOUNT",
+        help="profit to stop at (default 10)",
+    )
+    p.add_argument(
+        "--loss-limit",
+        type=inputs.amount,
+        default=50,
+        metavar="AMOUNT",
+        help="largest loss accepted (default 50; not more than the balance)",
+    )
+    p.add_argument(
+        "--table",
+        type=inputs.table,
+        default=casino.DEFAULT_TABLE,
+        metavar="NAME",
+        help=f"simulated table, in any letter case: {', '.join(casino.TABLES)} "
+        f"(default {casino.DEFAULT_TABLE})",
+    )
     p.add_argument("--seed", type=inputs.seed, help="seed for reproducible spins")
-    p.add_argument("--json", action="store_true",
-                   help="print the results as one JSON document on stdout, nothing else")
+    p.add_argument(
+        "--json",
+        action="store_true",
+        help="print the results as one JSON document on stdout, nothing else",
+    )
 
 
 def check_run_amounts(args) -> None:
     """What the options allow one by one but not together."""
     if args.loss_limit > args.balance:
-        args.parser.error(f"the loss limit ({args.loss_limit}) cannot be larger than the "
-                          f"balance ({args.balance})")
+        args.parser.error(
+            f"the loss limit ({args.loss_limit}) cannot be larger than the balance ({args.balance})"
+        )
 
 
 def printer(args):
@@ -38,17 +67,25 @@ def printer(args):
 
 
 def add_workers(p) -> None:
-    p.add_argument("--jobs", type=inputs.count, metavar="J",
-                   help="worker processes that play the runs (default: one a processor, "
-                        f"here {_processors()}); the results are the same for every J")
-    p.add_argument("--cluster", metavar="ADDRESS",
-                   help="play the runs on the Dask cluster whose scheduler is at ADDRESS, "
-                        "e.g. tcp://10.0.0.5:8786 (needs pip install .[cluster] here and "
-                        "on every worker)")
+    p.add_argument(
+        "--jobs",
+        type=inputs.count,
+        metavar="J",
+        help="worker processes that play the runs (default: one a processor, "
+        f"here {_processors()}); the results are the same for every J",
+    )
+    p.add_argument(
+        "--cluster",
+        metavar="ADDRESS",
+        help="play the runs on the Dask cluster whose scheduler is at ADDRESS, "
+        "e.g. tcp://10.0.0.5:8786 (needs pip install .[cluster] here and "
+        "on every worker)",
+    )
 
 
 def _processors() -> int:
     from ..lab.workers import default_jobs
+
     return default_jobs()
 
 
@@ -57,4 +94,5 @@ def mapper(args):
     import functools
 
     from ..lab.workers import ordered
+
     return functools.partial(ordered, jobs=args.jobs, cluster=args.cluster)

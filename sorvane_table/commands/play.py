@@ -11,34 +11,73 @@ from ..records import LEVELS
 from .options import add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "live runs on the simulated table"
-DESCRIPTION = ("Play live runs of the Sorvane strategy on the simulated table and report how "
-               "they went. Each run of a batch has its own seed, shown in the records; "
-               "--seed with that seed plays the same run again.")
+DESCRIPTION = (
+    "Play live runs of the Sorvane strategy on the simulated table and report how "
+    "they went. Each run of a batch has its own seed, shown in the records; "
+    "--seed with that seed plays the same run again."
+)
 
 
 def add_arguments(p) -> None:
     add_run_amounts(p)
-    p.add_argument("--progression", type=inputs.progression, default=[2.0], metavar="FACTORS",
-                   help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)")
-    p.add_argument("--runs", type=inputs.count, default=1, metavar="N",
-                   help="play N independent runs and show their spread (default 1)")
-    p.add_argument("--out", type=inputs.folder, default="table-data", metavar="DIR",
-                   help="folder for the pictures, records and e-mails (default table-data)")
-    p.add_argument("--data", type=inputs.folder, metavar="DIR",
-                   help="folder of the run records (default OUT/data)")
-    p.add_argument("--outbox", type=inputs.folder, metavar="DIR",
-                   help="folder of the e-mails (default OUT/outbox)")
-    p.add_argument("--records", choices=LEVELS, metavar="{all,summary,none}",
-                   help="what each run leaves: all (runs.csv, a balance file and an e-mail), "
-                        "summary (its line in runs.csv) or none; default all for one run, "
-                        "summary for --runs")
-    p.add_argument("--email", default="player@example.com", metavar="ADDRESS",
-                   help="recipient of the end-of-run e-mail (written to the outbox only)")
-    p.add_argument("--real-time", action="store_true",
-                   help="wait in real time (a spin takes 35 s) instead of a virtual clock, "
-                        "and print each settled spin")
-    p.add_argument("--no-double", action="store_true",
-                   help="never use the table's double control to place chips")
+    p.add_argument(
+        "--progression",
+        type=inputs.progression,
+        default=[2.0],
+        metavar="FACTORS",
+        help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)",
+    )
+    p.add_argument(
+        "--runs",
+        type=inputs.count,
+        default=1,
+        metavar="N",
+        help="play N independent runs and show their spread (default 1)",
+    )
+    p.add_argument(
+        "--out",
+        type=inputs.folder,
+        default="table-data",
+        metavar="DIR",
+        help="folder for the pictures, records and e-mails (default table-data)",
+    )
+    p.add_argument(
+        "--data",
+        type=inputs.folder,
+        metavar="DIR",
+        help="folder of the run records (default OUT/data)",
+    )
+    p.add_argument(
+        "--outbox",
+        type=inputs.folder,
+        metavar="DIR",
+        help="folder of the e-mails (default OUT/outbox)",
+    )
+    p.add_argument(
+        "--records",
+        choices=LEVELS,
+        metavar="{all,summary,none}",
+        help="what each run leaves: all (runs.csv, a balance file and an e-mail), "
+        "summary (its line in runs.csv) or none; default all for one run, "
+        "summary for --runs",
+    )
+    p.add_argument(
+        "--email",
+        default="player@example.com",
+        metavar="ADDRESS",
+        help="recipient of the end-of-run e-mail (written to the outbox only)",
+    )
+    p.add_argument(
+        "--real-time",
+        action="store_true",
+        help="wait in real time (a spin takes 35 s) instead of a virtual clock, "
+        "and print each settled spin",
+    )
+    p.add_argument(
+        "--no-double",
+        action="store_true",
+        help="never use the table's double control to place chips",
+    )
     add_workers(p)
 
 
@@ -52,6 +91,7 @@ def main(args) -> int:
     settings = RunSettings.from_args(args)
     checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
     from .. import engine
+
     sorvane = engine.load_sorvane()  # before any folder is made, in case it is missing
     out = Path(args.out)
     level = args.records or ("all" if args.runs == 1 else "summary")
@@ -60,6 +100,8 @@ def main(args) -> int:
     seed = args.seed if args.seed is not None else new_session_seed()
     if args.runs == 1:
         from ..play_single import play_single
+
         return play_single(sorvane, settings, seed, records, out, args)
     from ..play_batch import play_batch
+
     return play_batch(settings, seed, records, out, args, mapper=mapper(args))

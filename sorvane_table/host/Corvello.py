@@ -108,8 +108,31 @@ def save_data(record):
     session.capture.save_data(record)
 
 
-def send_email(casino, table, to_addr, outcome, currency, base_unit, initial_balance,
-               balance, goal, total_time, strategy, from_addr=""):
-    _session().capture.send_email(casino, table, to_addr, outcome, currency, base_unit,
-                                  initial_balance, balance, goal, total_time, strategy,
-                                  from_addr)
+def send_email(
+    casino,
+    table,
+    to_addr,
+    outcome,
+    currency,
+    base_unit,
+    initial_balance,
+    balance,
+    goal,
+    total_time,
+    strategy,
+    from_addr="",
+):
+    _session().capture.send_email(
+        casino,
+        table,
+        to_addr,
+        outcome,
+        currency,
+        base_unit,
+        initial_balance,
+        balance,
+        goal,
+        total_time,
+        strategy,
+        from_addr,
+    )

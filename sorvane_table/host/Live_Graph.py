@@ -56,9 +56,16 @@ class LiveGraph:
             marks = {"start": self.initial_balance}
         spins = self.spins[-1] if self.spins else 0
         note = "1 spin" if spins == 1 else f"{spins} spins"
-        return _graph.balance_chart(f"{self.title}: {self.label}", self.spins, self.balances,
-                                    self.stakes, marks, note, self.session.status,
-                                    _casino.CURRENCY)
+        return _graph.balance_chart(
+            f"{self.title}: {self.label}",
+            self.spins,
+            self.balances,
+            self.stakes,
+            marks,
+            note,
+            self.session.status,
+            _casino.CURRENCY,
+        )
 
     def _write(self, refresh, lines=None):
         path = self.session.graph_path

@@ -84,8 +84,9 @@ def _block_substitution(a, rhs, label):
         if e - s > 1 and sizes[label[s]] > 1:
             x[s:e] = _lu(block.tocsc(), local, "COLAMD").reshape(local.shape)
         else:
-            x[s:e] = np.asarray(spla.spsolve_triangular(block.tocsr(), local, lower=True)
-                                ).reshape(local.shape)
+            x[s:e] = np.asarray(spla.spsolve_triangular(block.tocsr(), local, lower=True)).reshape(
+                local.shape
+            )
     return x
 
 

@@ -89,14 +89,19 @@ class _Scheme:
         return True
 
 
-def engine_scheme_odds(base_unit, initial_balance, goal, max_loss,
-                       max_states: int = MAX_STATES, status: Status | None = None) -> SchemeOdds:
+def engine_scheme_odds(
+    base_unit,
+    initial_balance,
+    goal,
+    max_loss,
+    max_states: int = MAX_STATES,
+    status: Status | None = None,
+) -> SchemeOdds:
     """The exact chance that `Sorvane_Simulator(base_unit, initial_balance,
     goal, max_loss)` answers "yes", with the expected number of spins."""
     scheme = _Scheme(base_unit, initial_balance, goal, max_loss)
     if not scheme.plays(initial_balance, 0):
-        return SchemeOdds(1.0 if scheme.ending(initial_balance) == _YES else 0.0, 0.0, 0,
-                          "no draw")
+        return SchemeOdds(1.0 if scheme.ending(initial_balance) == _YES else 0.0, 0.0, 0, "no draw")
     if scheme.cannot_rise():
         return SchemeOdds(0.0, 0.0, 0, "cannot rise")
     rows, cols, probs, yes = _explore(scheme, max_states, status)

@@ -30,16 +30,19 @@ class UnitOdds:
 
 def unit_odds(base_unit, balance, goal, loss_limit, estimate=None, status=None) -> UnitOdds:
     try:
-        exact, note = engine_scheme_odds(base_unit, balance, goal, loss_limit,
-                                         status=status).chance, None
+        exact, note = (
+            engine_scheme_odds(base_unit, balance, goal, loss_limit, status=status).chance,
+            None,
+        )
     except (TooManyStates, ChainError) as exc:
         exact, note = None, str(exc)
     low = high = None
     if exact is not None:
         r = estimate_range(exact)
         low, high = r.low, r.high
-    return UnitOdds(base_unit, admitted(base_unit, balance, goal, loss_limit), exact, note,
-                    estimate, low, high)
+    return UnitOdds(
+        base_unit, admitted(base_unit, balance, goal, loss_limit), exact, note, estimate, low, high
+    )
 
 
 def search_figures(units: list[UnitOdds]) -> dict:
@@ -47,13 +50,15 @@ def search_figures(units: list[UnitOdds]) -> dict:
     worse one; empty when some unit has no exact chance."""
     if not units or any(u.exact is None for u in units if u.admitted):
         return {}
-    noise = search_noise([u.exact if u.admitted else 0.0 for u in units],
-                         [u.admitted for u in units])
-    return {"best_base_unit": units[noise.best_index].base_unit,
-            "best_exact": units[noise.best_index].exact if units[noise.best_index].admitted
-            else 0.0,
-            "pick_chances": noise.picks,
-            "another_picked": noise.wrong_pick}
+    noise = search_noise(
+        [u.exact if u.admitted else 0.0 for u in units], [u.admitted for u in units]
+    )
+    return {
+        "best_base_unit": units[noise.best_index].base_unit,
+        "best_exact": units[noise.best_index].exact if units[noise.best_index].admitted else 0.0,
+        "pick_chances": noise.picks,
+        "another_picked": noise.wrong_pick,
+    }
 
 
 def unit_dict(u: UnitOdds) -> dict:

@@ -17,8 +17,13 @@ from .. import inputs
 from ..money import from_cents, to_cents
 
 AXES = ("base_unit", "progression", "goal", "loss_limit", "table")
-LABELS = {"base_unit": "base unit", "progression": "progression", "goal": "goal",
-          "loss_limit": "loss limit", "table": "table"}
+LABELS = {
+    "base_unit": "base unit",
+    "progression": "progression",
+    "goal": "goal",
+    "loss_limit": "loss limit",
+    "table": "table",
+}
 MAX_CELLS = 10_000
 
 
@@ -35,7 +40,8 @@ def _amount_range(text: str) -> list:
     pieces = text.split(":")
     if len(pieces) != 3:
         raise argparse.ArgumentTypeError(
-            f"{text!r} is not a range; write START:STOP:STEP, e.g. 0.1:0.5:0.1")
+            f"{text!r} is not a range; write START:STOP:STEP, e.g. 0.1:0.5:0.1"
+        )
     start, stop, step = (inputs.amount(piece) for piece in pieces)
     first, last, every = to_cents(start), to_cents(stop), to_cents(step)
     if last < first:
@@ -70,7 +76,8 @@ def axis_name(text: str) -> str:
     name = text.strip().lower().replace("-", "_").replace(" ", "_")
     if name not in AXES:
         raise argparse.ArgumentTypeError(
-            f"no axis {text!r}; the axes are {', '.join(a.replace('_', '-') for a in AXES)}")
+            f"no axis {text!r}; the axes are {', '.join(a.replace('_', '-') for a in AXES)}"
+        )
     return name
 
 

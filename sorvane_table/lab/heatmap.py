@@ -16,7 +16,9 @@ GAP = 60  # between the two maps of a pair
 
 def _mix(low: tuple, high: tuple, share: float) -> str:
     share = min(1.0, max(0.0, share))
-    return "#" + "".join(f"{round(a + (b - a) * share):02x}" for a, b in zip(low, high, strict=True))
+    return "#" + "".join(
+        f"{round(a + (b - a) * share):02x}" for a, b in zip(low, high, strict=True)
+    )
 
 
 WHITE, GREEN, RED = (255, 255, 255), (46, 139, 87), (192, 57, 43)
@@ -35,12 +37,14 @@ def profit_colour(profit: float, largest: float) -> str:
 
 
 def _map(summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=None) -> list[str]:
-    by_place = {(text_of(x_axis, s.cell[x_axis]), text_of(y_axis, s.cell[y_axis])): s
-                for s in summaries}
+    by_place = {
+        (text_of(x_axis, s.cell[x_axis]), text_of(y_axis, s.cell[y_axis])): s for s in summaries
+    }
     out = [text(left, TOP - 30, title, size=14, weight="bold")]
     for i, x in enumerate(xs):
-        out.append(text(left + (i + 0.5) * CELL_W, TOP - 8, x, size=11, anchor="middle",
-                        fill="#555"))
+        out.append(
+            text(left + (i + 0.5) * CELL_W, TOP - 8, x, size=11, anchor="middle", fill="#555")
+        )
     for j, y in enumerate(ys):
         top = TOP + j * CELL_H
         out.append(text(left - 8, top + CELL_H / 2 + 4, y, size=11, anchor="end", fill="#555"))
@@ -50,18 +54,33 @@ def _map(summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=No
                 out.append(rect(left + i * CELL_W, top, CELL_W - 2, CELL_H - 2, "#f2f2f2"))
                 continue
             shown, fill = value(summary), colour(summary)
-            out.append(rect(left + i * CELL_W, top, CELL_W - 2, CELL_H - 2, fill,
-                            extra=f"data-cell='{escape(x)}|{escape(y)}'"))
+            out.append(
+                rect(
+                    left + i * CELL_W,
+                    top,
+                    CELL_W - 2,
+                    CELL_H - 2,
+                    fill,
+                    extra=f"data-cell='{escape(x)}|{escape(y)}'",
+                )
+            )
             centre = left + (i + 0.5) * CELL_W - 1
             note = aside(summary) if aside else ""
-            out.append(text(centre, top + (CELL_H / 2 - 2 if note else CELL_H / 2 + 3), shown,
-                            size=11, anchor="middle"))
+            out.append(
+                text(
+                    centre,
+                    top + (CELL_H / 2 - 2 if note else CELL_H / 2 + 3),
+                    shown,
+                    size=11,
+                    anchor="middle",
+                )
+            )
             if note:
-                out.append(text(centre, top + CELL_H - 7, note, size=9, anchor="middle",
-                                fill="#333"))
+                out.append(
+                    text(centre, top + CELL_H - 7, note, size=9, anchor="middle", fill="#333")
+                )
     below = TOP + len(ys) * CELL_H + 18
-    out.append(text(left + len(xs) * CELL_W / 2, below, LABELS[x_axis], size=12,
-                    anchor="middle"))
+    out.append(text(left + len(xs) * CELL_W / 2, below, LABELS[x_axis], size=12, anchor="middle"))
     return out
 
 
@@ -73,22 +92,47 @@ def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
     """Win rate (left) and mean profit (right) of the cells of one slice."""
     width_one = len(xs) * CELL_W
     second = LEFT + width_one + GAP + 60
-    body = [text(14, TOP + len(ys) * CELL_H / 2, LABELS[y_axis], size=12, anchor="middle",
-                 extra=f"transform='rotate(-90 14 {TOP + len(ys) * CELL_H / 2})'")]
-    body += _map(summaries, x_axis, xs, y_axis, ys, LEFT,
-                 lambda s: f"{100 * s.win_rate:.1f}%", lambda s: win_colour(s.win_rate),
-                 "win rate (below: the exact chance)", aside=_exact_text)
-    body += _map(summaries, x_axis, xs, y_axis, ys, second,
-                 lambda s: f"{s.mean_profit:+.2f}",
-                 lambda s: profit_colour(s.mean_profit, largest),
-                 f"mean profit per run ({currency})")
+    body = [
+        text(
+            14,
+            TOP + len(ys) * CELL_H / 2,
+            LABELS[y_axis],
+            size=12,
+            anchor="middle",
+            extra=f"transform='rotate(-90 14 {TOP + len(ys) * CELL_H / 2})'",
+        )
+    ]
+    body += _map(
+        summaries,
+        x_axis,
+        xs,
+        y_axis,
+        ys,
+        LEFT,
+        lambda s: f"{100 * s.win_rate:.1f}%",
+        lambda s: win_colour(s.win_rate),
+        "win rate (below: the exact chance)",
+        aside=_exact_text,
+    )
+    body += _map(
+        summaries,
+        x_axis,
+        xs,
+        y_axis,
+        ys,
+        second,
+        lambda s: f"{s.mean_profit:+.2f}",
+        lambda s: profit_colour(s.mean_profit, largest),
+        f"mean profit per run ({currency})",
+    )
     width = second + width_one + 20
     height = TOP + len(ys) * CELL_H + 34
     return document(width, height, body)
 
 
-def page(title: str, summaries, values: dict, x_axis: str, y_axis: str, currency: str,
-         lines: list[str]) -> str:
+def page(
+    title: str, summaries, values: dict, x_axis: str, y_axis: str, currency: str, lines: list[str]
+) -> str:
     """The HTML page: one pair of maps for each setting of the other axes."""
     xs = [text_of(x_axis, v) for v in values[x_axis]]
     ys = [text_of(y_axis, v) for v in values[y_axis]]
@@ -98,12 +142,16 @@ def page(title: str, summaries, values: dict, x_axis: str, y_axis: str, currency
     for s in summaries:
         key = tuple(text_of(axis, s.cell[axis]) for axis in others)
         slices.setdefault(key, []).append(s)
-    parts = [f"<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>{escape(title)}</title>"
-             "<style>body{font-family:'DejaVu Sans',Arial,sans-serif;margin:24px}"
-             "h2{font-size:15px;margin:22px 0 4px}</style></head><body>",
-             f"<h1 style='font-size:19px'>{escape(title)}</h1>"]
+    parts = [
+        f"<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>{escape(title)}</title>"
+        "<style>body{font-family:'DejaVu Sans',Arial,sans-serif;margin:24px}"
+        "h2{font-size:15px;margin:22px 0 4px}</style></head><body>",
+        f"<h1 style='font-size:19px'>{escape(title)}</h1>",
+    ]
     for key, group in slices.items():
-        heading = ", ".join(f"{LABELS[axis]} {value}" for axis, value in zip(others, key, strict=True))
+        heading = ", ".join(
+            f"{LABELS[axis]} {value}" for axis, value in zip(others, key, strict=True)
+        )
         parts.append(f"<h2>{escape(heading)}</h2>")
         parts.append(pair_svg(group, x_axis, xs, y_axis, ys, currency, largest))
     parts.append("<ul>" + "".join(f"<li>{escape(line)}</li>" for line in lines) + "</ul>")

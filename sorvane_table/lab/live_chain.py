@@ -112,8 +112,10 @@ class _Plan:
         per, ec, bet = self.amounts(k)
         # A stake over a limit (infinite and NaN stakes included) ends the run
         # before it is placed, whatever else holds.
-        if not round(float(per), 2) <= self.straight_max or \
-                not round(float(ec), 2) <= self.chance_max:
+        if (
+            not round(float(per), 2) <= self.straight_max
+            or not round(float(ec), 2) <= self.chance_max
+        ):
             return _Step(bet, 0, 0, 0, 0, True)
         if per < 0 or ec < 0:
             raise NotExact("a negative stake: the engine books stakes the table never receives")
@@ -142,8 +144,9 @@ def _spec(table):
     return table
 
 
-def live_odds(settings, table=None, max_states: int = MAX_STATES,
-              status: Status | None = None) -> LiveOdds:
+def live_odds(
+    settings, table=None, max_states: int = MAX_STATES, status: Status | None = None
+) -> LiveOdds:
     """Exact odds of one live run with `settings` (base_unit, balance, goal,
     loss_limit, progression; and table when `table` is not given) on a
     simulated table (a name or a TableSpec). Raises NotExact with the reason
@@ -158,16 +161,25 @@ def live_odds(settings, table=None, max_states: int = MAX_STATES,
     floor = ib - max_loss
     target = ib + goal
     if floor < 0:
-        raise NotExact("the loss limit is larger than the balance: the table would refuse "
-                       "stakes the engine books")
+        raise NotExact(
+            "the loss limit is larger than the balance: the table would refuse "
+            "stakes the engine books"
+        )
     plan = _Plan(settings.base_unit, settings.progression, spec)
     chain = _Chain(plan, ib, floor, target, max_states, status)
     x = chain.solve()
     start = float(ib)
-    return LiveOdds(won=_prob(x[0]), lost=_prob(x[1]), tied=_prob(x[2]),
-                    table_limit=_prob(x[3]), below_start=_prob(x[4]),
-                    expected_final=float(x[5]) / 100, expected_spins=float(x[6]),
-                    states=chain.states, start=start)
+    return LiveOdds(
+        won=_prob(x[0]),
+        lost=_prob(x[1]),
+        tied=_prob(x[2]),
+        table_limit=_prob(x[3]),
+        below_start=_prob(x[4]),
+        expected_final=float(x[5]) / 100,
+        expected_spins=float(x[6]),
+        states=chain.states,
+        start=start,
+    )
 
 
 def live_exact_or_reason(settings, table=None, **kwargs):
@@ -209,8 +221,14 @@ class _Chain:
             won = b >= self.target
             lost = not won and b < self.floor
             tied = not won and not lost and b == self.ib
-            found = (float(won), float(lost), float(tied), float(not (won or lost or tied)),
-                     float(b_c < self.ib_c), float(b_c))
+            found = (
+                float(won),
+                float(lost),
+                float(tied),
+                float(not (won or lost or tied)),
+                float(b_c < self.ib_c),
+                float(b_c),
+            )
             self._endings[b_c] = found
         return found
 
@@ -224,8 +242,7 @@ class _Chain:
 
     def solve(self) -> np.ndarray:
         p_miss = MISSES / POCKETS
-        p_number, p_chance, p_zero = (NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS,
-                                      1 / POCKETS)
+        p_number, p_chance, p_zero = (NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
         if self.stops_before(self.ib_c, 0):
             return np.array(self.ending(self.ib_c) + (0.0,))
         start = (self.ib_c, 0, self.ib_c)
@@ -243,9 +260,11 @@ class _Chain:
             step = steps.get(k)
             if step is None:
                 s = plan.step(k)
-                step = steps[k] = (s.bet_c, plan.canonical(k + 1),
-                                   ((p_number, s.straight_c), (p_chance, s.chance_c),
-                                    (p_zero, s.zero_c)))
+                step = steps[k] = (
+                    s.bet_c,
+                    plan.canonical(k + 1),
+                    ((p_number, s.straight_c), (p_chance, s.chance_c), (p_zero, s.zero_c)),
+                )
             bet_c, after_loss, hits = step
             d = b_c - bet_c
             moves = [(p_miss, (d, after_loss, peak))]
@@ -281,8 +300,11 @@ class _Chain:
         rhs[:, -1] = 1.0  # one settled spin per state visited
         balances, which = np.unique(np.array(end_cents, dtype=np.int64), return_inverse=True)
         endings = np.array([self.ending(int(c)) for c in balances]).reshape(-1, 6)
-        np.add.at(rhs[:, :-1], np.array(end_rows, dtype=np.int64),
-                  np.array(end_probs)[:, None] * endings[which])
+        np.add.at(
+            rhs[:, :-1],
+            np.array(end_rows, dtype=np.int64),
+            np.array(end_probs)[:, None] * endings[which],
+        )
         try:
             x = solve(n, rows, cols, probs, rhs)
         except ChainError as exc:

@@ -22,6 +22,7 @@ from ..summary import wilson
 @dataclass(frozen=True)
 class RunEnd:
     """What a cell keeps of one run."""
+
     won: bool
     profit_cents: int
     ledger_agrees: bool
@@ -35,8 +36,14 @@ SchemeCache = dict[tuple[Any, ...], float | None]
 
 
 def settings_of(cell: dict, balance) -> RunSettings:
-    return RunSettings(cell["base_unit"], balance, cell["goal"], cell["loss_limit"],
-                       tuple(cell["progression"]), table=cell["table"])
+    return RunSettings(
+        cell["base_unit"],
+        balance,
+        cell["goal"],
+        cell["loss_limit"],
+        tuple(cell["progression"]),
+        table=cell["table"],
+    )
 
 
 def play_end(item) -> RunEnd:
@@ -76,34 +83,49 @@ class CellSummary:
         """The summary of a cell's runs, given in the order of their seeds."""
         wins = sum(end.won for end in ends)
         low, high = wilson(wins, len(ends))
-        return cls(cell, len(ends), wins, low, high,
-                   statistics.fmean(from_cents(end.profit_cents) for end in ends),
-                   sum(end.profit_cents < 0 for end in ends),
-                   all(end.ledger_agrees for end in ends))
+        return cls(
+            cell,
+            len(ends),
+            wins,
+            low,
+            high,
+            statistics.fmean(from_cents(end.profit_cents) for end in ends),
+            sum(end.profit_cents < 0 for end in ends),
+            all(end.ledger_agrees for end in ends),
+        )
 
 
-def with_exact(summary: CellSummary, balance, live: LiveCache | None = None,
-               scheme: SchemeCache | None = None) -> CellSummary:
+def with_exact(
+    summary: CellSummary, balance, live: LiveCache | None = None, scheme: SchemeCache | None = None
+) -> CellSummary:
     """The summary with the exact chances of its cell: the live strategy's on
     its table (where the chain follows it to the cent) and the engine's own
     scheme's. `live` and `scheme` are caches shared by the cells of a sweep."""
     from .engine_chain import TooManyStates, engine_scheme_chance
     from .live_chain import live_exact_or_reason
+
     live = {} if live is None else live
     scheme = {} if scheme is None else scheme
     settings = settings_of(summary.cell, balance)
-    key = (settings.base_unit, settings.goal, settings.loss_limit, settings.progression,
-           settings.table)
+    key = (
+        settings.base_unit,
+        settings.goal,
+        settings.loss_limit,
+        settings.progression,
+        settings.table,
+    )
     if key not in live:
         odds, why = live_exact_or_reason(settings)
         live[key] = (None if odds is None else odds.won, why or "")
     scheme_key = (settings.base_unit, settings.goal, settings.loss_limit)
     if scheme_key not in scheme:
         try:
-            scheme[scheme_key] = engine_scheme_chance(settings.base_unit, balance, settings.goal,
-                                                      settings.loss_limit)
+            scheme[scheme_key] = engine_scheme_chance(
+                settings.base_unit, balance, settings.goal, settings.loss_limit
+            )
         except TooManyStates:
             scheme[scheme_key] = None
     won, why = live[key]
-    return dataclasses.replace(summary, live_exact=won, live_note=why,
-                               engine_exact=scheme[scheme_key])
+    return dataclasses.replace(
+        summary, live_exact=won, live_note=why, engine_exact=scheme[scheme_key]
+    )

@@ -38,13 +38,16 @@ def sweep(args) -> int:
     except ValueError as why:
         args.parser.error(str(why))
     from .. import engine
+
     engine.load_sorvane()  # before any folder is made, in case it is missing
     out = ensure_writable(Path(args.out), "output")
     say = (lambda *a, **k: None) if args.json else print
     session_seed = args.seed if args.seed is not None else new_session_seed()
     cells = cells_grid.cells()
-    say(f"Sweep: {len(cells)} cells of {args.runs} runs, balance {args.balance}, "
-        f"session seed {session_seed}")
+    say(
+        f"Sweep: {len(cells)} cells of {args.runs} runs, balance {args.balance}, "
+        f"session seed {session_seed}"
+    )
     started = time.perf_counter()
     summaries, interrupted = play_cells(cells, args, run_seeds(session_seed, args.runs))
     live: LiveCache = {}
@@ -57,18 +60,27 @@ def sweep(args) -> int:
     wall = time.perf_counter() - started
     lines = [cell_line(s, cells_grid.varying()) for s in summaries]
     if interrupted:
-        lines.insert(0, f"Interrupted: {len(summaries)} of {len(cells)} cells finished; "
-                        "the files hold those cells.")
-    paths = write_files(out, summaries, values, (x_axis, y_axis), session_seed, args,
-                        len(cells), interrupted, lines)
+        lines.insert(
+            0,
+            f"Interrupted: {len(summaries)} of {len(cells)} cells finished; "
+            "the files hold those cells.",
+        )
+    paths = write_files(
+        out, summaries, values, (x_axis, y_axis), session_seed, args, len(cells), interrupted, lines
+    )
     for line in lines:
         say(line)
     say(f"Time:          {wall:.2f} s on this machine")
     say(f"Cells:         {paths[0]} and {paths[1]}")
     say(f"Heat map:      {paths[2]} ({grid.LABELS[x_axis]} across, {grid.LABELS[y_axis]} down)")
     if args.json:
-        json.dump(document(summaries, values, (x_axis, y_axis), session_seed, args, len(cells),
-                           interrupted), sys.stdout, indent=2)
+        json.dump(
+            document(
+                summaries, values, (x_axis, y_axis), session_seed, args, len(cells), interrupted
+            ),
+            sys.stdout,
+            indent=2,
+        )
         sys.stdout.write("\n")
     if interrupted:
         print("sorvane-table: interrupted; the finished cells are kept", file=sys.stderr)
@@ -92,11 +104,14 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
             ends[index][run] = end
             done += 1
             if len(ends[index]) == runs:
-                finished[index] = CellSummary.of(cells[index], [ends[index][r] for r in range(runs)])
+                finished[index] = CellSummary.of(
+                    cells[index], [ends[index][r] for r in range(runs)]
+                )
                 ends[index] = {}
             left = (time.perf_counter() - started) / done * (len(items) - done)
-            progress.update(done, f"runs, cells {len(finished)}/{len(cells)}, "
-                                  f"about {left:.0f} s left")
+            progress.update(
+                done, f"runs, cells {len(finished)}/{len(cells)}, about {left:.0f} s left"
+            )
     except KeyboardInterrupt:
         progress.close()
         return [finished[i] for i in sorted(finished)], True
@@ -107,31 +122,49 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
 def cell_line(s: CellSummary, varying: list[str]) -> str:
     where = ", ".join(f"{grid.LABELS[a]} {grid.text_of(a, s.cell[a])}" for a in varying) or "cell"
     exact = "not exact" if s.live_exact is None else f"{100 * s.live_exact:.1f}%"
-    return (f"{where}: won {100 * s.win_rate:.1f}% (95% interval {100 * s.win_low:.1f}% to "
-            f"{100 * s.win_high:.1f}%; exact {exact}), mean profit {s.mean_profit:+.2f}, "
-            f"below start {100 * s.below_share:.1f}%")
+    return (
+        f"{where}: won {100 * s.win_rate:.1f}% (95% interval {100 * s.win_low:.1f}% to "
+        f"{100 * s.win_high:.1f}%; exact {exact}), mean profit {s.mean_profit:+.2f}, "
+        f"below start {100 * s.below_share:.1f}%"
+    )
 
 
 def row(s: CellSummary, balance) -> dict:
     return {
-        "table": s.cell["table"], "base_unit": s.cell["base_unit"],
+        "table": s.cell["table"],
+        "base_unit": s.cell["base_unit"],
         "progression": grid.text_of("progression", s.cell["progression"]),
-        "goal": s.cell["goal"], "loss_limit": s.cell["loss_limit"], "balance": balance,
-        "runs": s.runs, "wins": s.wins, "win_rate": s.win_rate, "win_low": s.win_low,
-        "win_high": s.win_high, "mean_profit": s.mean_profit, "below_start": s.below_start,
-        "below_share": s.below_share, "ledger_agrees": s.ledger_agrees,
-        "live_exact": s.live_exact, "live_exact_note": s.live_note,
+        "goal": s.cell["goal"],
+        "loss_limit": s.cell["loss_limit"],
+        "balance": balance,
+        "runs": s.runs,
+        "wins": s.wins,
+        "win_rate": s.win_rate,
+        "win_low": s.win_low,
+        "win_high": s.win_high,
+        "mean_profit": s.mean_profit,
+        "below_start": s.below_start,
+        "below_share": s.below_share,
+        "ledger_agrees": s.ledger_agrees,
+        "live_exact": s.live_exact,
+        "live_exact_note": s.live_note,
         "engine_scheme_exact": s.engine_exact,
     }
 
 
 def document(summaries, values, heat_axes, session_seed, args, cells, interrupted) -> dict:
     return {
-        "session_seed": session_seed, "runs_per_cell": args.runs, "balance": args.balance,
-        "axes": {axis: [grid.text_of(axis, v) if axis == "progression" else v for v in vals]
-                 for axis, vals in values.items()},
+        "session_seed": session_seed,
+        "runs_per_cell": args.runs,
+        "balance": args.balance,
+        "axes": {
+            axis: [grid.text_of(axis, v) if axis == "progression" else v for v in vals]
+            for axis, vals in values.items()
+        },
         "heat_map": {"x": heat_axes[0], "y": heat_axes[1]},
-        "cells_total": cells, "cells_finished": len(summaries), "interrupted": interrupted,
+        "cells_total": cells,
+        "cells_finished": len(summaries),
+        "interrupted": interrupted,
         "cells": [row(s, args.balance) for s in summaries],
     }
 
@@ -144,19 +177,37 @@ def csv_text(summaries, balance) -> str:
     return buffer.getvalue()
 
 
-FIELDS = ("table", "base_unit", "progression", "goal", "loss_limit", "balance", "runs",
-              "wins", "win_rate", "win_low", "win_high", "mean_profit", "below_start",
-              "below_share", "ledger_agrees", "live_exact", "live_exact_note",
-              "engine_scheme_exact")
+FIELDS = (
+    "table",
+    "base_unit",
+    "progression",
+    "goal",
+    "loss_limit",
+    "balance",
+    "runs",
+    "wins",
+    "win_rate",
+    "win_low",
+    "win_high",
+    "mean_profit",
+    "below_start",
+    "below_share",
+    "ledger_agrees",
+    "live_exact",
+    "live_exact_note",
+    "engine_scheme_exact",
+)
 
 
-def write_files(out: Path, summaries, values, heat_axes, session_seed, args, cells, interrupted,
-                lines) -> list[Path]:
+def write_files(
+    out: Path, summaries, values, heat_axes, session_seed, args, cells, interrupted, lines
+) -> list[Path]:
     paths = [out / name for name in FILES]
     write_atomic(paths[0], csv_text(summaries, args.balance))
     doc = document(summaries, values, heat_axes, session_seed, args, cells, interrupted)
     write_atomic(paths[1], json.dumps(doc, indent=2) + "\n")
     title = f"Sorvane sweep: {len(summaries)} cells of {args.runs} runs, balance {args.balance}"
-    write_atomic(paths[2], page(title, summaries, values, heat_axes[0], heat_axes[1], CURRENCY,
-                                lines))
+    write_atomic(
+        paths[2], page(title, summaries, values, heat_axes[0], heat_axes[1], CURRENCY, lines)
+    )
     return paths

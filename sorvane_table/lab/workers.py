@@ -39,8 +39,9 @@ def default_jobs() -> int:
     return os.cpu_count() or 1
 
 
-def completed(function: Callable, items: Iterable, jobs: int | None = None,
-              cluster: str | None = None) -> Iterator[tuple[int, object]]:
+def completed(
+    function: Callable, items: Iterable, jobs: int | None = None, cluster: str | None = None
+) -> Iterator[tuple[int, object]]:
     """(position, function(item)) for every item, in the order they finish:
     in this process for one job, on `jobs` worker processes (default: one a
     processor), or on the Dask cluster whose scheduler is at `cluster`."""
@@ -60,8 +61,9 @@ def completed(function: Callable, items: Iterable, jobs: int | None = None,
     yield from _on_processes(function, items, jobs)
 
 
-def ordered(function: Callable, items: Iterable, jobs: int | None = None,
-            cluster: str | None = None) -> Iterator:
+def ordered(
+    function: Callable, items: Iterable, jobs: int | None = None, cluster: str | None = None
+) -> Iterator:
     """function(item) for every item, in the order of the items, each as soon
     as it and all before it have finished: a map that runs on the workers."""
     waiting: dict[int, object] = {}
@@ -73,8 +75,13 @@ def ordered(function: Callable, items: Iterable, jobs: int | None = None,
             next_position += 1
 
 
-def in_order(function: Callable, items: Iterable, jobs: int | None = None,
-             cluster: str | None = None, on_result: Callable | None = None) -> list:
+def in_order(
+    function: Callable,
+    items: Iterable,
+    jobs: int | None = None,
+    cluster: str | None = None,
+    on_result: Callable | None = None,
+) -> list:
     """The results of function over items, in the order of the items.
 
     `on_result(position, result)` is called as each result arrives (say, for a
@@ -99,7 +106,7 @@ def batches(items: list, workers: int) -> list[list[tuple[int, object]]]:
     `workers` workers."""
     size = max(1, min(_LARGEST_BATCH, math.ceil(len(items) / (workers * _BATCHES_PER_WORKER))))
     numbered = list(enumerate(items))
-    return [numbered[start:start + size] for start in range(0, len(numbered), size)]
+    return [numbered[start : start + size] for start in range(0, len(numbered), size)]
 
 
 def _run_batch(function: Callable, batch: list) -> list:
@@ -114,8 +121,9 @@ def _ignore_interrupts() -> None:
 
 def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
     work = batches(items, jobs)
-    pool = concurrent.futures.ProcessPoolExecutor(min(jobs, len(work)), mp_context=_context(),
-                                                  initializer=_ignore_interrupts)
+    pool = concurrent.futures.ProcessPoolExecutor(
+        min(jobs, len(work)), mp_context=_context(), initializer=_ignore_interrupts
+    )
     finished = False
     try:
         runner = functools.partial(_run_batch, function)
@@ -181,7 +189,9 @@ def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
     try:
         import distributed
     except ImportError:
-        raise ClusterUnavailable("running on a cluster needs Dask: pip install .[cluster]") from None
+        raise ClusterUnavailable(
+            "running on a cluster needs Dask: pip install .[cluster]"
+        ) from None
     try:
         client = distributed.Client(address, set_as_default=False, timeout=CONNECT_TIMEOUT)
     except (OSError, TimeoutError) as error:
@@ -200,4 +210,3 @@ def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
         if futures:
             client.cancel(futures)
         client.close()
-

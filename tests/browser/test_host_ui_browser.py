@@ -31,8 +31,12 @@ def browser_page(monkeypatch):
             page.set_default_timeout(15_000)
             problems = []
             page.on("pageerror", lambda error: problems.append(f"page error: {error}"))
-            page.on("console", lambda message: message.type == "error"
-                    and problems.append(f"console error: {message.text}"))
+            page.on(
+                "console",
+                lambda message: (
+                    message.type == "error" and problems.append(f"console error: {message.text}")
+                ),
+            )
             yield page, problems
         finally:
             browser.close()
@@ -46,8 +50,9 @@ def test_the_installed_page_offers_and_saves_the_sorvane_progression(installed_p
     page, problems = browser_page
     page.goto(installed_page.as_uri())
 
-    options = page.eval_on_selector_all("#option_menu_strategy option",
-                                        "els => els.map(e => [e.value, e.textContent])")
+    options = page.eval_on_selector_all(
+        "#option_menu_strategy option", "els => els.map(e => [e.value, e.textContent])"
+    )
     values = [value for value, _ in options]
     assert values.count("Sorvane") == 1
     assert values.index("Sorvane") == values.index("Tessaly") + 1

@@ -32,11 +32,28 @@ from dataclasses import dataclass, field
 from typing import Any
 
 CORVELLO_OPERATIONS = (
-    "is_light", "mute", "speak_message", "bet_time_closed", "can_I_bet", "result_check",
-    "la_partage_tables", "max_bets", "optimize_bet_placement", "find_best_combination",
-    "click_at_base_unit", "click_on_number", "click_at_double", "click_on_even",
-    "click_on_odd", "click_on_first_half", "click_on_second_half", "format_time",
-    "save_balance", "save_data", "send_email", "get_base_units",
+    "is_light",
+    "mute",
+    "speak_message",
+    "bet_time_closed",
+    "can_I_bet",
+    "result_check",
+    "la_partage_tables",
+    "max_bets",
+    "optimize_bet_placement",
+    "find_best_combination",
+    "click_at_base_unit",
+    "click_on_number",
+    "click_at_double",
+    "click_on_even",
+    "click_on_odd",
+    "click_on_first_half",
+    "click_on_second_half",
+    "format_time",
+    "save_balance",
+    "save_data",
+    "send_email",
+    "get_base_units",
 )
 
 # Default answers: a table that is ready, never opens for bets and accepts
@@ -146,6 +163,7 @@ class Host:
     def _operation(self, name: str) -> Callable[..., Any]:
         def operation(*args: Any, **kwargs: Any) -> Any:
             return self._respond(name, args, kwargs)
+
         operation.__name__ = name
         return operation
 

@@ -4,10 +4,10 @@ the anchors it adds them after, written out character for character."""
 CODE1 = "\n" + " " * 44 + '<option value="Sorvane">Sorvane</option>\n'
 CODE2 = (
     "  \n"
-    "                                    <div id=\"sorvane_progression_container\" class=\"hidden\">\n"
-    "                                        <div class=\"input-row\">\n"
-    "                                          <input type=\"text\" id=\"sorvane_progression\" "
-    "name=\"sorvane_progression\" placeholder=\"Enter multiplier (e.g. 37, 2, 5)\">\n"
+    '                                    <div id="sorvane_progression_container" class="hidden">\n'
+    '                                        <div class="input-row">\n'
+    '                                          <input type="text" id="sorvane_progression" '
+    'name="sorvane_progression" placeholder="Enter multiplier (e.g. 37, 2, 5)">\n'
     "                                        </div>       \n"
 )
 CODE3 = "\ntoggleSorvaneOptions();\n"
@@ -24,7 +24,7 @@ CODE4 = (
     "            SorvaneProgContainer.classList.remove('hidden');     \n"
     "        } else {\n"
     "            SorvaneProgContainer.classList.add('hidden'); \n"
-    "            SorvaneProg.value = \"\";\n"
+    '            SorvaneProg.value = "";\n'
 )
 
 ANCHOR1 = '<option value="Tessaly">Tessaly</option> '

@@ -30,8 +30,9 @@ INSERTIONS = [
 
 
 @pytest.mark.parametrize("function, content, code, target, expected", INSERTIONS)
-def test_text_goes_after_the_first_anchor_line(plenvik, tmp_path, capsys, function, content, code,
-                                               target, expected):
+def test_text_goes_after_the_first_anchor_line(
+    plenvik, tmp_path, capsys, function, content, code, target, expected
+):
     path = tmp_path / "page.html"
     path.write_bytes(content.encode("ascii"))
     assert getattr(plenvik, function)(str(path), code, target) is None
@@ -40,7 +41,8 @@ def test_text_goes_after_the_first_anchor_line(plenvik, tmp_path, capsys, functi
 
 
 def test_crlf_file_is_read_with_line_feeds_and_written_with_the_platform_separator(
-        plenvik, tmp_path, capsys):
+    plenvik, tmp_path, capsys
+):
     path = tmp_path / "page.html"
     path.write_bytes(b"A\r\nanchor\r\nB\r\n")
     plenvik.add_code_after_line(str(path), "\nT\n", "anchor\r")
@@ -50,18 +52,22 @@ def test_crlf_file_is_read_with_line_feeds_and_written_with_the_platform_separat
     assert path.read_bytes() == on_disk("A\nanchor\nT\nB\n")
 
 
-@pytest.mark.parametrize("function, expected", [
-    ("add_code_after_line", "A\nanchor\nT\nT\nB\n"),
-    ("add_code_after_two_lines", "A\nanchor\nB\nT\nB\nT\nB\n"),
-    ("add_code_after_three_lines", "anchor\nB\nC\nD\nT\nB\nC\nD\nT\nB\nC\nD\n"),
-])
+@pytest.mark.parametrize(
+    "function, expected",
+    [
+        ("add_code_after_line", "A\nanchor\nT\nT\nB\n"),
+        ("add_code_after_two_lines", "A\nanchor\nB\nT\nB\nT\nB\n"),
+        ("add_code_after_three_lines", "anchor\nB\nC\nD\nT\nB\nC\nD\nT\nB\nC\nD\n"),
+    ],
+)
 def test_a_second_call_inserts_again(plenvik, tmp_path, function, expected):
     path = tmp_path / "page.html"
     start = "anchor\nB\nC\nD\n" if function.endswith("three_lines") else "A\nanchor\nB\n"
     path.write_text(start)
     for _ in range(2):
-        getattr(plenvik, function)(str(path), "\nT\n" if function == "add_code_after_line" else "T\n",
-                                   "anchor")
+        getattr(plenvik, function)(
+            str(path), "\nT\n" if function == "add_code_after_line" else "T\n", "anchor"
+        )
     assert path.read_bytes() == on_disk(expected)
 
 
@@ -73,11 +79,13 @@ def test_second_copy_of_a_text_starting_with_a_line_feed_comes_first(plenvik, tm
     assert path.read_text() == "A\nanchor\nsecond\nfirst\nB\n"
 
 
-@pytest.mark.parametrize("function", ["add_code_after_line", "add_code_after_two_lines",
-                                      "add_code_after_three_lines"])
+@pytest.mark.parametrize(
+    "function", ["add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"]
+)
 @pytest.mark.parametrize("content", ["A\nB\n", ""])
-def test_absent_anchor_is_reported_and_the_file_left_alone(plenvik, tmp_path, capsys, function,
-                                                           content):
+def test_absent_anchor_is_reported_and_the_file_left_alone(
+    plenvik, tmp_path, capsys, function, content
+):
     path = tmp_path / "page.html"
     path.write_text(content)
     before = os.stat(path)
@@ -120,7 +128,10 @@ def test_ordinary_failures_are_printed_not_raised(plenvik, tmp_path, capsys):
         ((str(plain), "T", 5), lambda: 5 in "anchor\n"),
         ((str(plain), "T", None), lambda: None in "anchor\n"),
         ((str(empty), "T", 5), lambda: "Target line '" + 5),
-        ((FailingPath(ValueError("no path")), "T", "anchor"), lambda: read_lines(FailingPath(ValueError("no path")))),
+        (
+            (FailingPath(ValueError("no path")), "T", "anchor"),
+            lambda: read_lines(FailingPath(ValueError("no path"))),
+        ),
         ((None, "T", "anchor"), lambda: open(None)),
     ]
     try:
@@ -129,7 +140,11 @@ def test_ordinary_failures_are_printed_not_raised(plenvik, tmp_path, capsys):
         pass
     else:  # a default encoding that decodes every byte
         cases = [c for c in cases if c[0][0] != str(undecodable)]
-    for function in ("add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"):
+    for function in (
+        "add_code_after_line",
+        "add_code_after_two_lines",
+        "add_code_after_three_lines",
+    ):
         for args, action in cases:
             assert getattr(plenvik, function)(*args) is None
             expected = raised_by(action, Exception)
@@ -139,8 +154,9 @@ def test_ordinary_failures_are_printed_not_raised(plenvik, tmp_path, capsys):
 
 
 @pytest.mark.parametrize("error", [KeyboardInterrupt, SystemExit])
-def test_exceptions_outside_the_exception_family_pass_with_a_traceback_entry(plenvik, capsys,
-                                                                             error):
+def test_exceptions_outside_the_exception_family_pass_with_a_traceback_entry(
+    plenvik, capsys, error
+):
     with pytest.raises(error) as caught:
         plenvik.add_code_after_two_lines(FailingPath(error()), "T", "anchor")
     names = [frame.name for frame in traceback.extract_tb(caught.value.__traceback__)]

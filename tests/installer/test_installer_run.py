@@ -24,7 +24,7 @@ def installed_page(page=PAGE):
 
 def installed_script(script=SCRIPT):
     script = script.replace(ANCHOR3 + "\n", ANCHOR3 + CODE3, 1)
-    closing = ORBENNE_ELSE_END[ORBENNE_ELSE_END.index("\n") + 1:]
+    closing = ORBENNE_ELSE_END[ORBENNE_ELSE_END.index("\n") + 1 :]
     return script.replace(ORBENNE_ELSE_END, ORBENNE_ELSE_END + CODE4 + closing, 1)
 
 
@@ -74,7 +74,9 @@ def test_an_earlier_partial_install_is_completed(tmp_path):
 
 def test_repeated_import_in_one_process_edits_nothing(tmp_path):
     host_folder(tmp_path)
-    result = import_plenvik(tmp_path, after=textwrap.dedent(f"""
+    result = import_plenvik(
+        tmp_path,
+        after=textwrap.dedent(f"""
         import shutil, sys
         first = Plenvik
         for name in ("index.html", "scripts.js"):
@@ -83,7 +85,8 @@ def test_repeated_import_in_one_process_edits_nothing(tmp_path):
         del sys.modules["Plenvik"]
         import Plenvik
         print(Plenvik is first)
-    """))
+    """),
+    )
     assert result.stdout == "True\n"
     assert (tmp_path / "index.html").read_text() == PAGE
     assert (tmp_path / "scripts.js").read_text() == SCRIPT
@@ -94,16 +97,22 @@ def test_missing_page_is_reported_twice_and_the_script_still_edited(tmp_path):
     (tmp_path / "index.html").unlink()
     result = import_plenvik(tmp_path)
     page = os.path.join(str(tmp_path), "index.html")
-    assert result.stdout == f"An error occurred: [Errno 2] No such file or directory: {page!r}\n" * 2
+    assert (
+        result.stdout == f"An error occurred: [Errno 2] No such file or directory: {page!r}\n" * 2
+    )
     assert (tmp_path / "scripts.js").read_text() == installed_script()
 
 
-@pytest.mark.parametrize("make_unreadable, error", [
-    (lambda p: (p.unlink(), p.mkdir()), "[Errno 21] Is a directory: "),
-    (lambda p: p.write_bytes(p.read_bytes() + b"\xff\xfe\x81\n"), "codec can't decode byte"),
-])
-def test_a_page_that_cannot_be_read_for_the_check_still_gets_the_calls(tmp_path, make_unreadable,
-                                                                        error):
+@pytest.mark.parametrize(
+    "make_unreadable, error",
+    [
+        (lambda p: (p.unlink(), p.mkdir()), "[Errno 21] Is a directory: "),
+        (lambda p: p.write_bytes(p.read_bytes() + b"\xff\xfe\x81\n"), "codec can't decode byte"),
+    ],
+)
+def test_a_page_that_cannot_be_read_for_the_check_still_gets_the_calls(
+    tmp_path, make_unreadable, error
+):
     host_folder(tmp_path)
     page = tmp_path / "index.html"
     make_unreadable(page)
@@ -112,10 +121,12 @@ def test_a_page_that_cannot_be_read_for_the_check_still_gets_the_calls(tmp_path,
     if error.startswith("codec") and result.stdout == "":
         pytest.skip("the default encoding decodes every byte")
     lines = result.stdout.splitlines()
-    assert len(lines) == 2 and all(line.startswith("An error occurred: ") and error in line
-                                   for line in lines)
+    assert len(lines) == 2 and all(
+        line.startswith("An error occurred: ") and error in line for line in lines
+    )
     assert {k: v for k, v in snapshot(tmp_path).items() if k != "scripts.js"} == {
-        k: v for k, v in before.items() if k != "scripts.js"}
+        k: v for k, v in before.items() if k != "scripts.js"
+    }
     assert (tmp_path / "scripts.js").read_text() == installed_script()
 
 
@@ -136,16 +147,20 @@ def test_anchor_2_needs_forty_blanks_of_indentation(tmp_path, indent, matched):
     result = import_plenvik(tmp_path)
     page = (tmp_path / "index.html").read_text()
     assert (CODE2 in page) == matched
-    assert result.stdout == ("" if matched else
-                             f"Target line '{ANCHOR2}' not found in file. Code not added.\n")
+    assert result.stdout == (
+        "" if matched else f"Target line '{ANCHOR2}' not found in file. Code not added.\n"
+    )
 
 
 def test_a_frozen_host_is_installed_in_its_unpack_folder(tmp_path):
     module_folder = host_folder(tmp_path / "module")
     unpacked = plenvik_support.place_host_ui(tmp_path / "unpacked")
     untouched = snapshot(module_folder)
-    result = import_plenvik(module_folder, before=f"import sys; sys._MEIPASS = {str(unpacked)!r}",
-                            after="print(Plenvik.base_path, Plenvik.file_path_html)")
+    result = import_plenvik(
+        module_folder,
+        before=f"import sys; sys._MEIPASS = {str(unpacked)!r}",
+        after="print(Plenvik.base_path, Plenvik.file_path_html)",
+    )
     assert result.stdout == f"{unpacked} {unpacked / 'index.html'}\n"
     assert (unpacked / "index.html").read_text() == installed_page()
     assert (unpacked / "scripts.js").read_text() == installed_script()
@@ -154,7 +169,9 @@ def test_a_frozen_host_is_installed_in_its_unpack_folder(tmp_path):
 
 def test_an_unexpected_error_reading_the_frozen_folder_ends_the_import(tmp_path):
     host_folder(tmp_path)
-    result = plenvik_support.run_python(tmp_path, textwrap.dedent("""
+    result = plenvik_support.run_python(
+        tmp_path,
+        textwrap.dedent("""
         import sys, types
 
         class BrokenSys(types.ModuleType):
@@ -174,7 +191,10 @@ def test_an_unexpected_error_reading_the_frozen_folder_ends_the_import(tmp_path)
             print(page.read() == {PAGE!r} and script.read() == {SCRIPT!r})
         import Plenvik
         print(Plenvik.base_path)
-    """).replace("{PAGE!r}", repr(PAGE)).replace("{SCRIPT!r}", repr(SCRIPT)))
+    """)
+        .replace("{PAGE!r}", repr(PAGE))
+        .replace("{SCRIPT!r}", repr(SCRIPT)),
+    )
     assert result.returncode == 0, result.stderr
     # The failed import touched nothing and left no module: the next import
     # in the same process runs the installer from the start.

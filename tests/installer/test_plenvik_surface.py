@@ -33,8 +33,19 @@ JS_DOC = (
 
 def test_names_are_bound_in_order(plenvik):
     names = [n for n in vars(plenvik) if not n.startswith("__")]
-    assert names == ["os", "sys", *INSERTION, *REMOVAL, "code1", "code2", "code3", "code4",
-                     "base_path", "file_path_html", "file_path_js"]
+    assert names == [
+        "os",
+        "sys",
+        *INSERTION,
+        *REMOVAL,
+        "code1",
+        "code2",
+        "code3",
+        "code4",
+        "base_path",
+        "file_path_html",
+        "file_path_js",
+    ]
     assert plenvik.os is os and plenvik.sys.modules["Plenvik"] is plenvik
 
 
@@ -57,8 +68,15 @@ def test_import_without_host_files_reports_each_call(plenvik_import):
 
 
 def test_snippets_byte_for_byte(plenvik):
-    assert (plenvik.code1, plenvik.code2, plenvik.code3, plenvik.code4) == (CODE1, CODE2, CODE3, CODE4)
-    assert all(type(code) is str for code in (plenvik.code1, plenvik.code2, plenvik.code3, plenvik.code4))
+    assert (plenvik.code1, plenvik.code2, plenvik.code3, plenvik.code4) == (
+        CODE1,
+        CODE2,
+        CODE3,
+        CODE4,
+    )
+    assert all(
+        type(code) is str for code in (plenvik.code1, plenvik.code2, plenvik.code3, plenvik.code4)
+    )
 
 
 def test_function_names_module_and_documentation(plenvik):

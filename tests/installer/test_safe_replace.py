@@ -24,8 +24,9 @@ INSERTIONS = [name for name in FUNCTIONS if name.startswith("add_")]
 
 @pytest.mark.parametrize("function", INSERTIONS)
 @pytest.mark.parametrize("code", [5, None, ["T"]])
-def test_text_that_cannot_be_written_leaves_the_file_unchanged(plenvik, tmp_path, capsys,
-                                                               function, code):
+def test_text_that_cannot_be_written_leaves_the_file_unchanged(
+    plenvik, tmp_path, capsys, function, code
+):
     original = b"anchor\nB\nC\nD\nE\n"
     path = tmp_path / "page.html"
     path.write_bytes(original)
@@ -51,8 +52,10 @@ def test_permission_bits_are_kept(plenvik, tmp_path, function):
     assert sorted(os.listdir(tmp_path)) == ["page.html"]
 
 
-ROOT_ONLY = pytest.mark.skipif(not hasattr(os, "geteuid") or os.geteuid() != 0,
-                               reason="needs root: a file of another owner, a device node")
+ROOT_ONLY = pytest.mark.skipif(
+    not hasattr(os, "geteuid") or os.geteuid() != 0,
+    reason="needs root: a file of another owner, a device node",
+)
 
 
 @ROOT_ONLY
@@ -185,10 +188,20 @@ ASCII_CHILD = textwrap.dedent("""
 
 def test_a_character_the_default_encoding_cannot_write(tmp_path):
     plenvik_support.place_module(tmp_path)
-    result = plenvik_support.json_from_child(plenvik_support.run_python(
-        tmp_path, ASCII_CHILD, args=("-X", "utf8=0"), argv=(str(tmp_path),),
-        env_extra={"LC_ALL": "C", "LANG": "C", "PYTHONCOERCECLOCALE": "0",
-                   "PYTHONIOENCODING": "utf-8"}))
+    result = plenvik_support.json_from_child(
+        plenvik_support.run_python(
+            tmp_path,
+            ASCII_CHILD,
+            args=("-X", "utf8=0"),
+            argv=(str(tmp_path),),
+            env_extra={
+                "LC_ALL": "C",
+                "LANG": "C",
+                "PYTHONCOERCECLOCALE": "0",
+                "PYTHONIOENCODING": "utf-8",
+            },
+        )
+    )
     if result["encoding"] != "ascii":
         pytest.skip(f"default encoding in the C locale is {result['encoding']}")
     module_file = plenvik_support.built_module().name
@@ -242,15 +255,25 @@ def test_a_write_that_runs_out_of_space(tmp_path):
     original = ("anchor\nB\nC\nD\n" + "<p>filler line of the host page</p>\n" * 2000).encode()
     assert len(original) > 4 * 16384
     (tmp_path / "source.html").write_bytes(original)
-    result = plenvik_support.json_from_child(plenvik_support.run_python(
-        tmp_path, SIZE_LIMIT_CHILD, argv=(str(tmp_path), json.dumps(FUNCTIONS))))
+    result = plenvik_support.json_from_child(
+        plenvik_support.run_python(
+            tmp_path, SIZE_LIMIT_CHILD, argv=(str(tmp_path), json.dumps(FUNCTIONS))
+        )
+    )
     assert result["in_place"].startswith("[Errno 27]")
-    assert len((tmp_path / "in_place.html").read_bytes()) == 16384  # the page a write in place loses
+    assert (
+        len((tmp_path / "in_place.html").read_bytes()) == 16384
+    )  # the page a write in place loses
     for name in FUNCTIONS:
-        expected = ("An error occurred: " if name.startswith("add_") else "raised: ") + result["in_place"]
+        expected = ("An error occurred: " if name.startswith("add_") else "raised: ") + result[
+            "in_place"
+        ]
         assert result[name].rstrip("\n") == expected, name
         assert (tmp_path / f"{name}.html").read_bytes() == original, name
-    leftovers = set(os.listdir(tmp_path)) - {plenvik_support.built_module().name, "source.html",
-                                             "in_place.html", *(f"{n}.html" for n in FUNCTIONS)}
+    leftovers = set(os.listdir(tmp_path)) - {
+        plenvik_support.built_module().name,
+        "source.html",
+        "in_place.html",
+        *(f"{n}.html" for n in FUNCTIONS),
+    }
     assert leftovers == set()
-

@@ -21,8 +21,12 @@ ROOT = HERE.parents[1]
 @pytest.mark.parametrize("jobs", [1, 2, 4])
 def test_results_come_in_the_order_of_the_items_for_any_number_of_jobs(jobs):
     arrived = []
-    results = workers.in_order(lab_work.slow_square, range(40), jobs=jobs,
-                               on_result=lambda position, result: arrived.append(position))
+    results = workers.in_order(
+        lab_work.slow_square,
+        range(40),
+        jobs=jobs,
+        on_result=lambda position, result: arrived.append(position),
+    )
     assert results == [v * v for v in range(40)]
     assert sorted(arrived) == list(range(40))
 
@@ -61,9 +65,13 @@ except KeyboardInterrupt as stop:
 
 
 def test_ctrl_c_stops_every_worker_and_keeps_what_finished(tmp_path):
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_MAP, str(tmp_path)],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                             start_new_session=True)
+    child = subprocess.Popen(
+        [sys.executable, "-c", INTERRUPTED_MAP, str(tmp_path)],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        start_new_session=True,
+    )
     assert child.stdout.readline() == "result\n"  # a batch has finished
     os.killpg(child.pid, signal.SIGINT)  # as Ctrl-C reaches the terminal's process group
     out, err = child.communicate(timeout=30)
@@ -72,23 +80,29 @@ def test_ctrl_c_stops_every_worker_and_keeps_what_finished(tmp_path):
     pids = [int(p.stem) for p in tmp_path.glob("*.pid")]
     assert len(pids) == 3
     time.sleep(0.2)
-    assert not [pid for pid in pids if pathlib.Path(f"/proc/{pid}").exists()
-                and "zombie" not in pathlib.Path(f"/proc/{pid}/status").read_text()]
+    assert not [
+        pid
+        for pid in pids
+        if pathlib.Path(f"/proc/{pid}").exists()
+        and "zombie" not in pathlib.Path(f"/proc/{pid}/status").read_text()
+    ]
     assert "Traceback" not in err  # the workers ignore Ctrl-C: the parent alone answers
 
 
 def test_a_cluster_gives_what_this_machine_gives(dask_cluster):
     here = workers.in_order(lab_work.slow_square, range(50), jobs=2)
-    on_cluster = workers.in_order(lab_work.slow_square, range(50),
-                                  cluster=dask_cluster.scheduler_address)
+    on_cluster = workers.in_order(
+        lab_work.slow_square, range(50), cluster=dask_cluster.scheduler_address
+    )
     assert on_cluster == here
 
 
 def test_the_runs_of_a_worker_that_dies_are_redone_and_counted_once(dask_cluster, tmp_path):
     marker = tmp_path / "died"
     items = [(str(marker), v) for v in range(20)]
-    pairs = list(workers.completed(lab_work.square_or_die, items,
-                                   cluster=dask_cluster.scheduler_address))
+    pairs = list(
+        workers.completed(lab_work.square_or_die, items, cluster=dask_cluster.scheduler_address)
+    )
     assert marker.exists()  # a worker did die in the middle
     assert sorted(pairs) == [(v, v * v) for v in range(20)]
 
@@ -102,5 +116,6 @@ def test_no_scheduler_at_the_address_is_said_plainly(monkeypatch):
 
 @pytest.mark.parametrize("jobs", [1, 4])
 def test_ordered_is_a_map_that_runs_on_the_workers(jobs):
-    assert list(workers.ordered(lab_work.slow_square, range(25), jobs=jobs)) == \
-        list(map(lab_work.slow_square, range(25)))
+    assert list(workers.ordered(lab_work.slow_square, range(25), jobs=jobs)) == list(
+        map(lab_work.slow_square, range(25))
+    )

@@ -19,6 +19,7 @@ def clock():
 def make_session(clock):
     """make(balance_cents=..., seed=..., **HostSession fields): a host session on a
     fresh table, activated for the stand-in modules."""
+
     def make(balance_cents=10_000, seed=1, records=None, **kwargs):
         session = HostSession(clock, balance_cents, records, seed, **kwargs)
         hostcore.activate(session)
@@ -32,6 +33,7 @@ def make_session(clock):
 def table_host(monkeypatch):
     """Sorvane bound to the stand-in host modules instead of the recording fake."""
     import Sorvane
+
     monkeypatch.setattr(Sorvane, "Corvello", corvello)
     monkeypatch.setattr(Sorvane, "Live_Graph", live_graph)
     return Sorvane

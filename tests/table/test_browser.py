@@ -24,10 +24,22 @@ SPINS = (0x16, 0xA0, 0x85)
 def screenshot(page, png, height=760):
     ARTIFACTS.mkdir(exist_ok=True)
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
-    done = subprocess.run([chromium_path(), "--headless", "--no-sandbox", "--disable-gpu",
-                           "--hide-scrollbars", f"--window-size=960,{height}",
-                           f"--screenshot={png}", page.resolve().as_uri()],
-                          capture_output=True, text=True, timeout=120, env=env)
+    done = subprocess.run(
+        [
+            chromium_path(),
+            "--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--hide-scrollbars",
+            f"--window-size=960,{height}",
+            f"--screenshot={png}",
+            page.resolve().as_uri(),
+        ],
+        capture_output=True,
+        text=True,
+        timeout=120,
+        env=env,
+    )
     assert done.returncode == 0 and png.is_file(), done.stderr
     return PIL.open(png).convert("RGB")
 
@@ -36,15 +48,18 @@ def rows_of(image, colour, tolerance=12):
     """The y of every pixel within `tolerance` of `colour`."""
     width, height = image.size
     data = image.load()
-    return [y for y in range(height) for x in range(width)
-            if all(abs(a - b) <= tolerance for a, b in zip(data[x, y], colour, strict=True))]
+    return [
+        y
+        for y in range(height)
+        for x in range(width)
+        if all(abs(a - b) <= tolerance for a, b in zip(data[x, y], colour, strict=True))
+    ]
 
 
 def test_the_balance_page_shows_the_curve_above_the_stakes(tmp_path):
     done = tool("play", "--seed", "7", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    image = screenshot(tmp_path / "table-data" / "live-stats.html",
-                       ARTIFACTS / "live-stats.png")
+    image = screenshot(tmp_path / "table-data" / "live-stats.html", ARTIFACTS / "live-stats.png")
     curve, stakes = rows_of(image, BALANCE), rows_of(image, STAKE)
     assert len(curve) > 500 and len(stakes) > 500
     # The curve is drawn in the upper panel (page y 66 to 356), the stake bars
@@ -69,6 +84,11 @@ def test_the_many_runs_page_shows_outcomes_stops_and_spreads(tmp_path):
     spins = rows_of(image, SPINS)  # histogram of spins per run, at the bottom
     assert len(spins) > 500 and statistics.median(spins) > 560
     page = (tmp_path / "table-data" / "runs.html").read_text()
-    for label in (">final balance (EUR)<", ">largest stake (EUR)<", ">runs<",
-                  ">spins per run<", ">why runs stopped<"):
+    for label in (
+        ">final balance (EUR)<",
+        ">largest stake (EUR)<",
+        ">runs<",
+        ">spins per run<",
+        ">why runs stopped<",
+    ):
         assert label in page

@@ -32,24 +32,30 @@ def test_combination_uses_the_fewest_chips():
         assert sum(chips.combination(cents).values()) == fewest_chips(cents, values)
 
 
-@pytest.mark.parametrize("amount, counts", [
-    (0.7, {0.5: 1, 0.2: 1}),
-    (0.07, {0.05: 1, 0.02: 1}),
-    (23.87, {20: 1, 2: 1, 1: 1, 0.5: 1, 0.2: 1, 0.1: 1, 0.05: 1, 0.02: 1}),
-    (1000, {1000: 1}),
-])
+@pytest.mark.parametrize(
+    "amount, counts",
+    [
+        (0.7, {0.5: 1, 0.2: 1}),
+        (0.07, {0.05: 1, 0.02: 1}),
+        (23.87, {20: 1, 2: 1, 1: 1, 0.5: 1, 0.2: 1, 0.1: 1, 0.05: 1, 0.02: 1}),
+        (1000, {1000: 1}),
+    ],
+)
 def test_combination_examples(amount, counts):
     assert chips.combination(to_cents(amount)) == counts
 
 
-@pytest.mark.parametrize("cents, plan", [
-    (80, ([0.2], [2])),        # 0.5+0.2+0.1 one by one; 0.2 doubled twice
-    (40, ([0.2], [1])),
-    (400, ([2], [1])),
-    (2, None),                 # 0.02 is one chip
-    (50, None),                # one chip already
-    (70, None),                # no chip times a power of two
-])
+@pytest.mark.parametrize(
+    "cents, plan",
+    [
+        (80, ([0.2], [2])),  # 0.5+0.2+0.1 one by one; 0.2 doubled twice
+        (40, ([0.2], [1])),
+        (400, ([2], [1])),
+        (2, None),  # 0.02 is one chip
+        (50, None),  # one chip already
+        (70, None),  # no chip times a power of two
+    ],
+)
 def test_double_plan_for_seventeen_numbers(cents, plan):
     assert chips.double_plan(cents, 17) == plan
 
@@ -59,7 +65,7 @@ def test_a_double_plan_reaches_the_amount_on_every_spot(cents, spots):
     plan = chips.double_plan(cents, spots)
     if plan is not None:
         (chip,), (doubles,) = plan
-        assert to_cents(chip) * 2 ** doubles == cents
+        assert to_cents(chip) * 2**doubles == cents
 
 
 def test_unknown_chips_are_not_the_tables():

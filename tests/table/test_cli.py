@@ -43,32 +43,43 @@ def test_the_tool_tells_its_version(tmp_path):
     assert done.returncode == 0 and done.stdout.startswith("sorvane-table 0.")
 
 
-@pytest.mark.parametrize("args, option, says", [
-    (["play", "--base-unit", "-1"], "--base-unit", "positive amount"),
-    (["play", "--base-unit", "0"], "--base-unit", "positive amount"),
-    (["play", "--base-unit", "0.001"], "--base-unit", "more than two decimals"),
-    (["play", "--balance", "abc"], "--balance", "not a number"),
-    (["play", "--balance", "inf"], "--balance", "positive amount"),
-    (["play", "--goal", "nan"], "--goal", "positive amount"),
-    (["play", "--goal", "0"], "--goal", "positive amount"),
-    (["play", "--loss-limit", "-5"], "--loss-limit", "positive amount"),
-    (["play", "--progression", "0"], "--progression", "positive number"),
-    (["play", "--progression=-1,2"], "--progression", "positive number"),
-    (["play", "--progression", "2,x"], "--progression", "not a number"),
-    (["play", "--progression", "abc"], "--progression", "not a number"),
-    (["play", "--progression", "37,,2"], "--progression", "not a progression"),
-    (["play", "--progression", ""], "--progression", "not a progression"),
-    (["play", "--runs", "0"], "--runs", "at least 1"),
-    (["play", "--runs", "ten"], "--runs", "not a whole number"),
-    (["play", "--balance", "100", "--loss-limit", "200"], "loss limit", "larger than the balance"),
-    (["play", "--out", ""], "--out", "empty folder name"),
-    (["play", "--table", "Monte Carlo"], "--table", "the tables are Talvori Simulator"),
-    (["play", "--records", "some"], "--records", "invalid choice"),
-    (["odds", "--goal", "-3"], "--goal", "positive amount"),
-    (["odds", "--base-unit", "x"], "--base-unit", "not a number"),
-    (["odds", "--balance", "10", "--loss-limit", "20"], "loss limit", "larger than the balance"),
-    (["install-ui", ""], "FOLDER", "empty folder name"),
-])
+@pytest.mark.parametrize(
+    "args, option, says",
+    [
+        (["play", "--base-unit", "-1"], "--base-unit", "positive amount"),
+        (["play", "--base-unit", "0"], "--base-unit", "positive amount"),
+        (["play", "--base-unit", "0.001"], "--base-unit", "more than two decimals"),
+        (["play", "--balance", "abc"], "--balance", "not a number"),
+        (["play", "--balance", "inf"], "--balance", "positive amount"),
+        (["play", "--goal", "nan"], "--goal", "positive amount"),
+        (["play", "--goal", "0"], "--goal", "positive amount"),
+        (["play", "--loss-limit", "-5"], "--loss-limit", "positive amount"),
+        (["play", "--progression", "0"], "--progression", "positive number"),
+        (["play", "--progression=-1,2"], "--progression", "positive number"),
+        (["play", "--progression", "2,x"], "--progression", "not a number"),
+        (["play", "--progression", "abc"], "--progression", "not a number"),
+        (["play", "--progression", "37,,2"], "--progression", "not a progression"),
+        (["play", "--progression", ""], "--progression", "not a progression"),
+        (["play", "--runs", "0"], "--runs", "at least 1"),
+        (["play", "--runs", "ten"], "--runs", "not a whole number"),
+        (
+            ["play", "--balance", "100", "--loss-limit", "200"],
+            "loss limit",
+            "larger than the balance",
+        ),
+        (["play", "--out", ""], "--out", "empty folder name"),
+        (["play", "--table", "Monte Carlo"], "--table", "the tables are Talvori Simulator"),
+        (["play", "--records", "some"], "--records", "invalid choice"),
+        (["odds", "--goal", "-3"], "--goal", "positive amount"),
+        (["odds", "--base-unit", "x"], "--base-unit", "not a number"),
+        (
+            ["odds", "--balance", "10", "--loss-limit", "20"],
+            "loss limit",
+            "larger than the balance",
+        ),
+        (["install-ui", ""], "FOLDER", "empty folder name"),
+    ],
+)
 def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option, says):
     done = tool(*args, cwd=tmp_path)
     assert done.returncode == 2
@@ -78,13 +89,28 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
     assert not (tmp_path / "table-data").exists()
 
 
-@pytest.mark.parametrize("args, says", [
-    (["--base-unit", "60"], "the first stake (35 base units, 2100.00 EUR) already crosses "
-                            "the loss floor 50.00"),
-    (["--table", "European Roulette", "--base-unit", "30", "--balance", "100000",
-      "--loss-limit", "100000"], "straight-up stake (30.00 EUR) is over the table's maximum "
-                                 "of 25"),
-])
+@pytest.mark.parametrize(
+    "args, says",
+    [
+        (
+            ["--base-unit", "60"],
+            "the first stake (35 base units, 2100.00 EUR) already crosses the loss floor 50.00",
+        ),
+        (
+            [
+                "--table",
+                "European Roulette",
+                "--base-unit",
+                "30",
+                "--balance",
+                "100000",
+                "--loss-limit",
+                "100000",
+            ],
+            "straight-up stake (30.00 EUR) is over the table's maximum of 25",
+        ),
+    ],
+)
 def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args, says):
     done = tool("play", *args, cwd=tmp_path)
     assert done.returncode == 2
@@ -96,8 +122,10 @@ def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
     # The first spin of seed 1 wins, which reaches a goal of 0.1 at once.
     done = tool("play", "--progression", "0.001", "--goal", "0.1", "--seed", "1", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    assert ("warning: with progression 0.001 the stake rounds to nothing after 1 loss in a row"
-            in done.stderr)
+    assert (
+        "warning: with progression 0.001 the stake rounds to nothing after 1 loss in a row"
+        in done.stderr
+    )
     assert summary(done.stdout)["Outcome"] == "Won"
 
 
@@ -113,11 +141,14 @@ def test_a_run_whose_stake_has_rounded_to_nothing_ends_and_says_why(tmp_path):
     assert record[0]["stop"] == "nothing to stake"
 
 
-@pytest.mark.parametrize("folder, what, others", [
-    ("--data", "data", []),
-    ("--outbox", "outbox", []),
-    ("--out", "output", ["--data", "data", "--outbox", "outbox"]),
-])
+@pytest.mark.parametrize(
+    "folder, what, others",
+    [
+        ("--data", "data", []),
+        ("--outbox", "outbox", []),
+        ("--out", "output", ["--data", "data", "--outbox", "outbox"]),
+    ],
+)
 def test_an_unwritable_folder_is_reported(tmp_path, folder, what, others):
     (tmp_path / "plain-file").write_text("")
     done = tool("play", folder, str(tmp_path / "plain-file" / "sub"), *others, cwd=tmp_path)
@@ -140,8 +171,9 @@ def test_play_reports_the_run_and_writes_its_files(tmp_path):
     assert done.returncode == 0, done.stderr
     got = summary(done.stdout)
     assert got["Outcome"] == "Table Limit"
-    assert got["Stopped"] == ("the next stake 56.00 would take the balance 75.20 below the "
-                              "loss floor 50.00")
+    assert got["Stopped"] == (
+        "the next stake 56.00 would take the balance 75.20 below the loss floor 50.00"
+    )
     assert int(got["Spins"].split()[0]) > 0
     assert got["Ledger"].startswith("engine and table agree")
     final = got["Final balance"].split()[0]
@@ -182,13 +214,20 @@ def wilson_by_quadratic(k, n, z=1.959963984540054):
 # With base unit 2 and progression 37 on the default table, the first loss asks
 # for a straight-up stake of 74, over the maximum of 50: some runs reach the
 # goal, the others stop at the table's maximum.
-MIXED_STOPS = ["--base-unit", "2", "--progression", "37", "--balance", "100000",
-               "--loss-limit", "100000"]
+MIXED_STOPS = [
+    "--base-unit",
+    "2",
+    "--progression",
+    "37",
+    "--balance",
+    "100000",
+    "--loss-limit",
+    "100000",
+]
 
 
 def test_play_runs_sums_up_money_outcomes_and_stops(tmp_path):
-    done = tool("play", "--runs", "20", "--seed", "1", *MIXED_STOPS, "--out", "many",
-                cwd=tmp_path)
+    done = tool("play", "--runs", "20", "--seed", "1", *MIXED_STOPS, "--out", "many", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert "\r" not in done.stderr  # no progress bar when not on a terminal
     got = summary(done.stdout)
@@ -198,21 +237,25 @@ def test_play_runs_sums_up_money_outcomes_and_stops(tmp_path):
     won = sum(r["outcome"] == "Won" for r in record)
     stops = collections.Counter(r["stop"] for r in record)
     assert set(stops) == {"goal", "table maximum"}
-    assert got["Stopped by"] == (f"goal {stops['goal']} ({100 * stops['goal'] / 20:.1f}%), "
-                                 f"table maximum {stops['table maximum']} "
-                                 f"({100 * stops['table maximum'] / 20:.1f}%)")
+    assert got["Stopped by"] == (
+        f"goal {stops['goal']} ({100 * stops['goal'] / 20:.1f}%), "
+        f"table maximum {stops['table maximum']} "
+        f"({100 * stops['table maximum'] / 20:.1f}%)"
+    )
     low, high = wilson_by_quadratic(won, 20)
-    assert got["Win rate"] == (f"{100 * won / 20:.1f}% (95% interval {100 * low:.1f}% to "
-                               f"{100 * high:.1f}%, Wilson)")
+    assert got["Win rate"] == (
+        f"{100 * won / 20:.1f}% (95% interval {100 * low:.1f}% to {100 * high:.1f}%, Wilson)"
+    )
     mean, sd = statistics.fmean(profits), statistics.stdev(profits)
     half = 1.959963984540054 * sd / math.sqrt(20)
-    assert got["Profit/run"] == (f"mean {mean:+.2f} EUR (95% interval {mean - half:+.2f} to "
-                                 f"{mean + half:+.2f}), standard deviation {sd:.2f}")
+    assert got["Profit/run"] == (
+        f"mean {mean:+.2f} EUR (95% interval {mean - half:+.2f} to "
+        f"{mean + half:+.2f}), standard deviation {sd:.2f}"
+    )
     below = sum(p < 0 for p in profits)
     assert got["Below start"] == f"{below} of 20 runs ({100 * below / 20:.1f}%)"
     worst = record[profits.index(min(profits))]
-    assert got["Worst run"] == (f"{min(profits):+.2f} EUR (seed {worst['seed']}, "
-                                f"{worst['stop']})")
+    assert got["Worst run"] == (f"{min(profits):+.2f} EUR (seed {worst['seed']}, {worst['stop']})")
     assert got["Best run"].startswith(f"{max(profits):+.2f} EUR (seed ")
     assert got["Ledger"].startswith("engine and table agree")
     assert not (tmp_path / "many" / "outbox").exists()  # a batch keeps only runs.csv
@@ -233,21 +276,22 @@ def test_play_json_is_one_document_that_agrees_with_the_records(tmp_path):
 
 
 def test_every_run_of_a_batch_replays_from_its_seed(tmp_path):
-    done = tool("play", "--runs", "3", "--seed", "4", "--records", "all", "--out", "batch",
-                cwd=tmp_path)
+    done = tool(
+        "play", "--runs", "3", "--seed", "4", "--records", "all", "--out", "batch", cwd=tmp_path
+    )
     assert done.returncode == 0, done.stderr
     batch = dict_rows(tmp_path / "batch" / "data" / "runs.csv")
     seeds = [r["seed"] for r in batch]
     assert seeds[0] == "4" and len(set(seeds)) == 3
     for row in batch[1:]:
-        again = tool("play", "--seed", row["seed"], "--out", f"replay-{row['seed']}",
-                     cwd=tmp_path)
+        again = tool("play", "--seed", row["seed"], "--out", f"replay-{row['seed']}", cwd=tmp_path)
         replay = dict_rows(tmp_path / f"replay-{row['seed']}" / "data" / "runs.csv")[0]
         for key in ("spins", "final_balance", "largest_stake", "outcome", "stop"):
             assert replay[key] == row[key], key
-        curves = [rows(tmp_path / out / "data" / "balances" / f"{run}.csv")
-                  for out, run in (("batch", row["run"]),
-                                   (f"replay-{row['seed']}", replay["run"]))]
+        curves = [
+            rows(tmp_path / out / "data" / "balances" / f"{run}.csv")
+            for out, run in (("batch", row["run"]), (f"replay-{row['seed']}", replay["run"]))
+        ]
         assert curves[0] == curves[1]
         assert summary(again.stdout)["Spins"] == f"{row['spins']} settled bets"
 
@@ -262,8 +306,10 @@ def test_runs_one_after_another_keep_their_own_files(tmp_path):
     assert {p.stem for p in (tmp_path / "X" / "data" / "balances").glob("*.csv")} == ids
 
 
-@pytest.mark.parametrize("level, runs_rows, mails, curves", [
-    ("all", 3, 2, 2), ("summary", 3, 0, 0), ("none", None, 0, 0)])
+@pytest.mark.parametrize(
+    "level, runs_rows, mails, curves",
+    [("all", 3, 2, 2), ("summary", 3, 0, 0), ("none", None, 0, 0)],
+)
 def test_records_chooses_what_a_batch_leaves(tmp_path, level, runs_rows, mails, curves):
     done = tool("play", "--runs", "2", "--seed", "5", "--records", level, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
@@ -291,8 +337,9 @@ def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
     stderr = proc.stderr.read()
     assert proc.wait(timeout=60) == 141
     assert stderr == ""
-    assert len(rows(tmp_path / "table-data" / "data" / "runs.csv")) == (4 if "--runs" in args
-                                                                         else 2)
+    assert len(rows(tmp_path / "table-data" / "data" / "runs.csv")) == (
+        4 if "--runs" in args else 2
+    )
 
 
 def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool):
@@ -362,7 +409,9 @@ def test_odds_shows_the_engines_scheme_and_the_strategy_on_the_table(tmp_path):
     assert f"Won {100 * exact.won:.2f} %" in text
     measured = strategy["measured"]
     assert measured["runs"] == 60 and measured["ledger_agrees"]
-    assert measured["win_low"] <= measured["win_rate"] == measured["won"] / 60 <= measured["win_high"]
+    assert (
+        measured["win_low"] <= measured["win_rate"] == measured["won"] / 60 <= measured["win_high"]
+    )
     assert f"Measured: 60 live runs: Won {100 * measured['win_rate']:.1f} %" in text
     assert tool_json("odds", "--seed", "5", "--runs", "60", cwd=tmp_path) == doc  # seeded
 

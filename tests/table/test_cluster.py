@@ -23,15 +23,15 @@ def test_play_on_the_cluster_gives_what_this_machine_gives(dask_cluster, tmp_pat
 def test_a_sweep_on_the_cluster_writes_what_this_machine_writes(dask_cluster, tmp_path):
     grid = ("sweep", "--base-unit", "0.1,0.2", "--runs", "10", "--seed", "3")
     assert tool(*grid, "--jobs", "1", "--out", "here", cwd=tmp_path).returncode == 0
-    done = tool(*grid, "--cluster", dask_cluster.scheduler_address, "--out", "there",
-                cwd=tmp_path)
+    done = tool(*grid, "--cluster", dask_cluster.scheduler_address, "--out", "there", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     for name in ("sweep.csv", "sweep.json", "sweep.html"):
         assert (tmp_path / "there" / name).read_text() == (tmp_path / "here" / name).read_text()
 
 
-def test_the_runs_of_a_worker_killed_mid_run_are_played_again_and_counted_once(dask_cluster,
-                                                                                 tmp_path):
+def test_the_runs_of_a_worker_killed_mid_run_are_played_again_and_counted_once(
+    dask_cluster, tmp_path
+):
     distributed = pytest.importorskip("distributed")
     runs = ("play", "--runs", "600", "--seed", "9", "--records", "none", "--json")
     proc = tool_process(*runs, "--cluster", dask_cluster.scheduler_address, cwd=tmp_path)

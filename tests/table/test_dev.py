@@ -16,8 +16,9 @@ def dev(*args, cwd, python=sys.executable, timeout=300):
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
     env.pop("SORVANE_BUILD_DIR", None)  # dev finds its own build
     env["PYTHON"] = python
-    return subprocess.run([DEV, *args], cwd=cwd, env=env, capture_output=True, text=True,
-                          timeout=timeout)
+    return subprocess.run(
+        [DEV, *args], cwd=cwd, env=env, capture_output=True, text=True, timeout=timeout
+    )
 
 
 @pytest.mark.parametrize("args", [[], ["--help"], ["help"], ["-h"]])

@@ -39,19 +39,23 @@ def monte_carlo(args):
     return count, ESTIMATES * 1000
 
 
-@pytest.mark.parametrize("args", [
-    (0.1, 100, 10, 50),      # the defaults: a float base unit, int amounts
-    (1, 100, 10, 50),        # all ints: the balance stays an int
-    (0.2, 100, 10, 50),
-    (0.5, 100.0, 10.5, 50.25),  # float amounts
-    (2, 100, 10, 50),        # the goal is reached in one spin or never
-    (1, 100, 10, 26),        # two spins at most
-    (1, 100, 10, 12),        # the loss limit stops the first stake
-    (0.05, 20, 3.3, 20),
-    (3, 1000, 7, 1000),      # a long Fibonacci ladder, wins reach the goal at once
-    (-1, 100, 10, 50),       # a negative base unit raises the balance on a loss
-    (0.01, 1e16, 100, 1000),  # small stakes vanish in the float balance until the ladder grows
-], ids=str)
+@pytest.mark.parametrize(
+    "args",
+    [
+        (0.1, 100, 10, 50),  # the defaults: a float base unit, int amounts
+        (1, 100, 10, 50),  # all ints: the balance stays an int
+        (0.2, 100, 10, 50),
+        (0.5, 100.0, 10.5, 50.25),  # float amounts
+        (2, 100, 10, 50),  # the goal is reached in one spin or never
+        (1, 100, 10, 26),  # two spins at most
+        (1, 100, 10, 12),  # the loss limit stops the first stake
+        (0.05, 20, 3.3, 20),
+        (3, 1000, 7, 1000),  # a long Fibonacci ladder, wins reach the goal at once
+        (-1, 100, 10, 50),  # a negative base unit raises the balance on a loss
+        (0.01, 1e16, 100, 1000),  # small stakes vanish in the float balance until the ladder grows
+    ],
+    ids=str,
+)
 def test_exact_chance_lies_in_the_99_9_interval_of_a_million_runs(args, seeded_random):
     exact = engine_scheme_chance(*args)
     count, runs = monte_carlo(args)
@@ -59,19 +63,22 @@ def test_exact_chance_lies_in_the_99_9_interval_of_a_million_runs(args, seeded_r
     assert low <= exact <= high, (exact, count / runs, (low, high))
 
 
-@pytest.mark.parametrize("args, chance, spins", [
-    ((2, 100, 10, 50), W, 1),                 # win +46 reaches the goal; a loss stops it
-    ((1, 100, 10, 13), W, 1),
-    ((1, 100, 10, 26), W + L * W, 1 + L),     # a second spin at 87 still wins 110
-    ((1, 100, 10, 12), 0, 0),                 # the first stake would pass the limit
-    ((1, 100, 0, 100), 1, 0),                 # the goal is already reached
-    ((1, 100, -5, 100), 1, 0),
-    ((5, 100, 10, 50), 0, 0),                 # 65 would pass the loss limit of 50
-    ((0, 100, 10, 50), 0, 0),                 # a base unit of 0 cannot rise
-    ((1e-14, 100.0, 10, 100), 0, 0),          # every payout rounds to 0.00
-    ((7, 91, 100, 91), W, 1),                 # 13 * 7 is exactly the stake allowed ...
-    ((0.07, 0.91, 1, 0.91), 0, 0),            # ... 13 * 0.07 is 0.9100000000000001: too much
-])
+@pytest.mark.parametrize(
+    "args, chance, spins",
+    [
+        ((2, 100, 10, 50), W, 1),  # win +46 reaches the goal; a loss stops it
+        ((1, 100, 10, 13), W, 1),
+        ((1, 100, 10, 26), W + L * W, 1 + L),  # a second spin at 87 still wins 110
+        ((1, 100, 10, 12), 0, 0),  # the first stake would pass the limit
+        ((1, 100, 0, 100), 1, 0),  # the goal is already reached
+        ((1, 100, -5, 100), 1, 0),
+        ((5, 100, 10, 50), 0, 0),  # 65 would pass the loss limit of 50
+        ((0, 100, 10, 50), 0, 0),  # a base unit of 0 cannot rise
+        ((1e-14, 100.0, 10, 100), 0, 0),  # every payout rounds to 0.00
+        ((7, 91, 100, 91), W, 1),  # 13 * 7 is exactly the stake allowed ...
+        ((0.07, 0.91, 1, 0.91), 0, 0),  # ... 13 * 0.07 is 0.9100000000000001: too much
+    ],
+)
 def test_closed_forms(args, chance, spins):
     odds = engine_scheme_odds(*args)
     assert abs(odds.chance - float(chance)) <= 1e-12

@@ -14,12 +14,15 @@ from sorvane_table.summary import wilson
 Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
 
 
-@pytest.mark.parametrize("chance, low, high", [
-    (0.75, 72.3, 77.7),   # about +-2.7 points
-    (0.5, 46.9, 53.1),
-    (0.0, 0.0, 0.0),
-    (1.0, 100.0, 100.0),
-])
+@pytest.mark.parametrize(
+    "chance, low, high",
+    [
+        (0.75, 72.3, 77.7),  # about +-2.7 points
+        (0.5, 46.9, 53.1),
+        (0.0, 0.0, 0.0),
+        (1.0, 100.0, 100.0),
+    ],
+)
 def test_estimate_range(chance, low, high):
     r = estimate_range(chance)
     assert (r.low, r.high) == (low, high)

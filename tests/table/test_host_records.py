@@ -23,8 +23,20 @@ def test_the_host_keeps_what_the_engine_hands_over_in_memory(make_session):
     C.save_balance([0, 1, 2])
     C.save_balance([100.0, 99.5, 101.25])
     C.save_data(RECORD)
-    C.send_email("Talvori", "Talvori Simulator", "me@example.com", "Won", "EUR", 0.1, 100.0,
-                 110.2, 10.0, "0h 10m 00s", "Sorvane", from_addr="sorvane@localhost")
+    C.send_email(
+        "Talvori",
+        "Talvori Simulator",
+        "me@example.com",
+        "Won",
+        "EUR",
+        0.1,
+        100.0,
+        110.2,
+        10.0,
+        "0h 10m 00s",
+        "Sorvane",
+        from_addr="sorvane@localhost",
+    )
     capture = session.capture
     assert (capture.spins, capture.balances) == ([0, 1, 2], [100.0, 99.5, 101.25])
     assert capture.record == RECORD and session.saved_record == RECORD
@@ -34,22 +46,56 @@ def test_the_host_keeps_what_the_engine_hands_over_in_memory(make_session):
 
 def finished(seed=5, outcome="Won", final=110.2):
     settings = RunSettings(0.1, 100, 10, 50, (37.0, 2.0))
-    mail = dict(zip(EMAIL_FIELDS, ["Talvori", "Talvori Simulator", "me@example.com", outcome,
-                                   "EUR", 0.1, 100.0, final, 10.0, "0h 10m 00s", "Sorvane",
-                                   "sorvane@localhost"], strict=True))
-    return RunResult(seed=seed, settings=settings, outcome=outcome,
-                     stop=Stop("goal", "reached"), engine_balance=final,
-                     table_cents=round(final * 100), spins=2, bets=2, largest_stake_cents=700,
-                     table_seconds=70.0, wall_seconds=0.01, points=4, mismatches=[],
-                     refused=[], curve_spins=[0, 1, 2], curve_balances=[100.0, 99.5, final],
-                     record=RECORD[:6] + [final, outcome, RECORD[8]], email=mail)
+    mail = dict(
+        zip(
+            EMAIL_FIELDS,
+            [
+                "Talvori",
+                "Talvori Simulator",
+                "me@example.com",
+                outcome,
+                "EUR",
+                0.1,
+                100.0,
+                final,
+                10.0,
+                "0h 10m 00s",
+                "Sorvane",
+                "sorvane@localhost",
+            ],
+            strict=True,
+        )
+    )
+    return RunResult(
+        seed=seed,
+        settings=settings,
+        outcome=outcome,
+        stop=Stop("goal", "reached"),
+        engine_balance=final,
+        table_cents=round(final * 100),
+        spins=2,
+        bets=2,
+        largest_stake_cents=700,
+        table_seconds=70.0,
+        wall_seconds=0.01,
+        points=4,
+        mismatches=[],
+        refused=[],
+        curve_spins=[0, 1, 2],
+        curve_balances=[100.0, 99.5, final],
+        record=RECORD[:6] + [final, outcome, RECORD[8]],
+        email=mail,
+    )
 
 
-@pytest.mark.parametrize("level, kinds", [
-    ("all", {"record", "balances", "email"}),
-    ("summary", {"record"}),
-    ("none", set()),
-])
+@pytest.mark.parametrize(
+    "level, kinds",
+    [
+        ("all", {"record", "balances", "email"}),
+        ("summary", {"record"}),
+        ("none", set()),
+    ],
+)
 def test_each_level_writes_its_records(tmp_path, level, kinds):
     records = Records(tmp_path / "data", tmp_path / "outbox", level)
     files = records.write_run(finished())
@@ -66,17 +112,34 @@ def test_the_records_of_a_run(tmp_path):
     records.write_run(finished(seed=6, outcome="Lost", final=49.0))
     records.write_run(finished())  # the same run again gets a name of its own
     with open(files["balances"], newline="") as f:
-        assert list(csv.reader(f)) == [["spin", "balance"], ["0", "100.0"], ["1", "99.5"],
-                                       ["2", "110.2"]]
+        assert list(csv.reader(f)) == [
+            ["spin", "balance"],
+            ["0", "100.0"],
+            ["1", "99.5"],
+            ["2", "110.2"],
+        ]
     with open(records.runs_file, newline="") as f:
         rows = list(csv.DictReader(f))
     assert [r["run"] for r in rows] == ["seed-5", "seed-6", "seed-5-2"]
-    assert rows[0] == {"run": "seed-5", "date": "22/12/2026", "seed": "5", "casino": "Talvori",
-                       "table": "Talvori Simulator", "strategy": "Sorvane", "base_unit": "0.1",
-                       "initial_balance": "100.0", "goal": "10.0", "loss_limit": "50",
-                       "progression": "37,2", "spins": "2", "largest_stake": "7.00",
-                       "final_balance": "110.2", "outcome": "Won", "stop": "goal",
-                       "time": "0h 10m 00s"}
+    assert rows[0] == {
+        "run": "seed-5",
+        "date": "22/12/2026",
+        "seed": "5",
+        "casino": "Talvori",
+        "table": "Talvori Simulator",
+        "strategy": "Sorvane",
+        "base_unit": "0.1",
+        "initial_balance": "100.0",
+        "goal": "10.0",
+        "loss_limit": "50",
+        "progression": "37,2",
+        "spins": "2",
+        "largest_stake": "7.00",
+        "final_balance": "110.2",
+        "outcome": "Won",
+        "stop": "goal",
+        "time": "0h 10m 00s",
+    }
     assert (rows[1]["seed"], rows[1]["outcome"]) == ("6", "Lost")
     msg = email.message_from_bytes(files["email"].read_bytes())
     assert (msg["From"], msg["To"]) == ("sorvane@localhost", "me@example.com")
@@ -101,8 +164,9 @@ def test_a_folder_that_cannot_be_written_is_reported(tmp_path):
         Records(tmp_path / "data", blocker / "outbox")
 
 
-def test_the_live_page_is_written_at_keep_alive_at_most_once_a_second(make_session, tmp_path,
-                                                                       monkeypatch):
+def test_the_live_page_is_written_at_keep_alive_at_most_once_a_second(
+    make_session, tmp_path, monkeypatch
+):
     page = tmp_path / "live.html"
     make_session(graph_path=page, graph_marks={"goal": 110})
     now = [100.0]
@@ -133,5 +197,7 @@ def test_the_graph_reports_each_point_to_the_session(make_session):
     window.update_graph("Sorvane", [0], [100.0], 0)
     window.update_graph("Sorvane", [0, 3], [100.0, 100.0], 3.5)
     assert [(p.spin, p.engine, p.table_cents) for p in session.points] == [
-        (0, 100.0, 10_000), (3, 100.0, 10_000)]
+        (0, 100.0, 10_000),
+        (3, 100.0, 10_000),
+    ]
     assert session.mismatches() == [] and session.stakes == [3.5]

@@ -8,6 +8,7 @@ from sorvane_table.ledger import Ledger, half_back, number_spot
 def ledger(balance=10_000, la_partage=True, straight_max=5_000, even_max=100_000):
     def limit(spot):
         return straight_max if spot.startswith("number") else even_max
+
     return Ledger(balance, limit, la_partage)
 
 
@@ -16,20 +17,23 @@ def bet(led, bets):
         assert led.place(0, spot, cents)
 
 
-@pytest.mark.parametrize("bets, number, la_partage, paid", [
-    ({number_spot(17): 100}, 17, True, 3_600),            # 35 to 1 plus the stake
-    ({number_spot(17): 100}, 18, True, 0),
-    ({"even": 1_800}, 18, True, 3_600),                   # 1 to 1 plus the stake
-    ({"odd": 1_800}, 18, True, 0),
-    ({"low": 500, "high": 500}, 18, True, 1_000),
-    ({"low": 500}, 19, True, 0),
-    ({"high": 500}, 19, True, 1_000),
-    ({"even": 1_800}, 0, True, 900),                      # la partage: half back
-    ({"even": 1_800}, 0, False, 0),
-    ({"even": 957, number_spot(0): 53}, 0, True, 36 * 53 + 478),  # odd cent: to even
-    ({"even": 955}, 0, True, 478),
-    ({"even": 1_800, number_spot(5): 100}, 5, True, 3_600),  # odd chance lost, number won
-])
+@pytest.mark.parametrize(
+    "bets, number, la_partage, paid",
+    [
+        ({number_spot(17): 100}, 17, True, 3_600),  # 35 to 1 plus the stake
+        ({number_spot(17): 100}, 18, True, 0),
+        ({"even": 1_800}, 18, True, 3_600),  # 1 to 1 plus the stake
+        ({"odd": 1_800}, 18, True, 0),
+        ({"low": 500, "high": 500}, 18, True, 1_000),
+        ({"low": 500}, 19, True, 0),
+        ({"high": 500}, 19, True, 1_000),
+        ({"even": 1_800}, 0, True, 900),  # la partage: half back
+        ({"even": 1_800}, 0, False, 0),
+        ({"even": 957, number_spot(0): 53}, 0, True, 36 * 53 + 478),  # odd cent: to even
+        ({"even": 955}, 0, True, 478),
+        ({"even": 1_800, number_spot(5): 100}, 5, True, 3_600),  # odd chance lost, number won
+    ],
+)
 def test_settlement_pays_by_roulette_rules(bets, number, la_partage, paid):
     led = ledger(la_partage=la_partage)
     bet(led, bets)
@@ -54,12 +58,14 @@ def test_a_spin_without_chips_settles_nothing():
 def test_chips_over_the_limit_or_the_balance_are_refused_and_not_charged():
     led = ledger(balance=1_000, straight_max=300)
     assert led.place(0, number_spot(1), 200)
-    assert not led.place(0, number_spot(1), 200)      # 400 > 300
-    assert led.place(0, number_spot(2), 300)           # equal to the limit passes
-    assert not led.place(0, "even", 600)               # 500 left
+    assert not led.place(0, number_spot(1), 200)  # 400 > 300
+    assert led.place(0, number_spot(2), 300)  # equal to the limit passes
+    assert not led.place(0, "even", 600)  # 500 left
     assert led.balance == 500
     assert [(r.spot, r.reason) for r in led.refused] == [
-        (number_spot(1), "over the table limit"), ("even", "more than the balance")]
+        (number_spot(1), "over the table limit"),
+        ("even", "more than the balance"),
+    ]
 
 
 def test_double_doubles_every_bet_or_none():
@@ -68,16 +74,19 @@ def test_double_doubles_every_bet_or_none():
     assert led.double(0)
     assert led.on_table == {number_spot(1): 200, number_spot(2): 400}
     assert led.balance == 400
-    assert not led.double(0)                           # 800 > 400 and 800 over the limit
+    assert not led.double(0)  # 800 > 400 and 800 over the limit
     assert led.on_table == {number_spot(1): 200, number_spot(2): 400}
     assert led.balance == 400
 
 
-@pytest.mark.parametrize("cents, accepted", [
-    (50, True),      # 1.00 after the double: equal to the limit passes
-    (60, False),     # 1.20 on a 1.00 straight-up limit
-    (51, False),
-])
+@pytest.mark.parametrize(
+    "cents, accepted",
+    [
+        (50, True),  # 1.00 after the double: equal to the limit passes
+        (60, False),  # 1.20 on a 1.00 straight-up limit
+        (51, False),
+    ],
+)
 def test_a_double_past_a_spots_limit_is_refused_and_not_charged(cents, accepted):
     led = ledger(balance=10_000, straight_max=100)
     bets = {number_spot(7): cents, "even": 18 * cents}
@@ -87,7 +96,8 @@ def test_a_double_past_a_spots_limit_is_refused_and_not_charged(cents, accepted)
     assert led.on_table == {spot: times * c for spot, c in bets.items()}
     assert led.balance == 10_000 - times * sum(bets.values())
     assert [(r.spot, r.reason) for r in led.refused] == (
-        [] if accepted else [("double", f"{number_spot(7)} over the table limit")])
+        [] if accepted else [("double", f"{number_spot(7)} over the table limit")]
+    )
 
 
 def test_largest_stake_is_the_most_settled_on_one_spin():

@@ -19,21 +19,26 @@ CASES = [
     # the runs meet a zero at a la partage table (Talvori Simulator, French
     # Roulette) with an odd-cent even-money stake (18 base units times the
     # cumulative factor, rounded to cents): the half-cent case
-    (0.07, [1.5], "Talvori Simulator", 100, 10, 50, True),     # 1.89 at step 1
-    (0.07, [1.5], "European Roulette", 100, 10, 50, False),    # no la partage
-    (0.3, [1.5], "Talvori Simulator", 1000, 30, 1000, True),   # 12.15 at step 2
-    (0.1, [2.5], "French Roulette", 100, 10, 80, True),        # 11.25 at step 2
+    (0.07, [1.5], "Talvori Simulator", 100, 10, 50, True),  # 1.89 at step 1
+    (0.07, [1.5], "European Roulette", 100, 10, 50, False),  # no la partage
+    (0.3, [1.5], "Talvori Simulator", 1000, 30, 1000, True),  # 12.15 at step 2
+    (0.1, [2.5], "French Roulette", 100, 10, 80, True),  # 11.25 at step 2
     (0.07, [37, 2], "Talvori Simulator", 500, 5, 500, False),  # 1.26 times 37 * 2**k: even
     (0.13, [1.5, 1.3], "European Roulette", 200, 20, 150, False),  # no la partage
-    (0.1, [2], "Talvori Simulator", 100, 10, 50, False),       # 1.8 times 2**k: even
-    (1, [2.5], "French Roulette", 1000, 50, 1000, True),       # 281.25 at step 3
+    (0.1, [2], "Talvori Simulator", 100, 10, 50, False),  # 1.8 times 2**k: even
+    (1, [2.5], "French Roulette", 1000, 50, 1000, True),  # 281.25 at step 3
 ]
 
 
 def half_cent_spins(settled, la_partage):
     """Settled spins where the la partage refund is half an odd cent."""
-    return sum(1 for s in settled if la_partage and s.number == 0
-               and any(c % 2 for spot, c in s.bets.items() if not spot.startswith("number")))
+    return sum(
+        1
+        for s in settled
+        if la_partage
+        and s.number == 0
+        and any(c % 2 for spot, c in s.bets.items() if not spot.startswith("number"))
+    )
 
 
 def check_run(result, session):
@@ -45,11 +50,12 @@ def check_run(result, session):
     prev_settled = 0
     for point in session.points:
         assert is_cents(point.engine), f"engine balance {point.engine!r} is not whole cents"
-        new = ledger.settled[prev_settled:point.settled]
+        new = ledger.settled[prev_settled : point.settled]
         assert len(new) <= 1, "more than one spin settled between two bets"
         assert to_cents(point.engine) == point.table_cents, (
             f"spin {point.spin}: engine {point.engine!r}, table {point.table_cents} cents, "
-            f"after {new}")
+            f"after {new}"
+        )
         prev_settled = point.settled
     assert prev_settled == len(ledger.settled) == result.spins
     return half_cent_spins(ledger.settled, la_partage)
@@ -57,10 +63,18 @@ def check_run(result, session):
 
 @pytest.mark.parametrize("double_control", [True, False], ids=["double", "no-double"])
 @pytest.mark.parametrize("base_unit, progression, table, balance, goal, loss, half_cents", CASES)
-def test_engine_balance_equals_the_table_ledger(table_host, base_unit, progression, table,
-                                                balance, goal, loss, half_cents, double_control):
-    params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table,
-                         double_control=double_control)
+def test_engine_balance_equals_the_table_ledger(
+    table_host, base_unit, progression, table, balance, goal, loss, half_cents, double_control
+):
+    params = RunSettings(
+        base_unit,
+        balance,
+        goal,
+        loss,
+        tuple(progression),
+        table=table,
+        double_control=double_control,
+    )
     clock = VirtualClock(start=0.0)
     settled = half_cent_zeros = 0
     for seed in SEEDS:

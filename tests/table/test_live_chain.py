@@ -21,14 +21,14 @@ T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
 
 SETTINGS = [
     # base unit, balance, goal, loss limit, progression, table, runs
-    (1, 100, 10, 50, [2.0], E, 600),          # the floor stops the second stake (70)
-    (0.5, 100, 20, 80, [2.0], F, 300),        # the floor stops at step 2 or 3
+    (1, 100, 10, 50, [2.0], E, 600),  # the floor stops the second stake (70)
+    (0.5, 100, 20, 80, [2.0], F, 300),  # the floor stops at step 2 or 3
     (0.2, 100, 10, 50, [37.0, 2.0], T, 500),  # one loss, then 37 times the stake
     (0.05, 100, 5, 20, [37.0, 2.0], F, 500),
     (1, 2000, 20, 2000, [37.0, 2.0], E, 600),  # the straight-up limit (25) stops step 1
     (0.5, 100, 10, 50, [1.5], E, 400),
-    (0.2, 100, 5, 30, [1.5], F, 300),         # odd-cent even-money stakes on zero: 12.15
-    (1, 200, 20, 150, [1.5], T, 300),         # 60.75 at step 3
+    (0.2, 100, 5, 30, [1.5], F, 300),  # odd-cent even-money stakes on zero: 12.15
+    (1, 200, 20, 150, [1.5], T, 300),  # 60.75 at step 3
 ]
 
 
@@ -54,10 +54,12 @@ def mean_interval(values):
     return mean - half, mean + half
 
 
-@pytest.mark.parametrize("base_unit, balance, goal, loss, progression, table, runs", SETTINGS,
-                         ids=lambda v: str(v))
-def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(table_host, base_unit, balance, goal,
-                                                           loss, progression, table, runs):
+@pytest.mark.parametrize(
+    "base_unit, balance, goal, loss, progression, table, runs", SETTINGS, ids=lambda v: str(v)
+)
+def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(
+    table_host, base_unit, balance, goal, loss, progression, table, runs
+):
     params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table)
     odds, why = live_exact_or_reason(params)
     assert why is None
@@ -74,13 +76,16 @@ def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(table_host, base_unit
 W = Fraction(1, 37)
 
 
-@pytest.mark.parametrize("table, final", [
-    # base unit 1, balance 100, goal 1, loss limit 35: one spin staking 35;
-    # any hit reaches 101 (zero on la partage: 101 + 9), a miss leaves 65,
-    # where the next stake of 70 would pass the floor
-    (T, (2 * 65 + 34 * 101 + 110) * W),
-    (E, (2 * 65 + 35 * 101) * W),
-])
+@pytest.mark.parametrize(
+    "table, final",
+    [
+        # base unit 1, balance 100, goal 1, loss limit 35: one spin staking 35;
+        # any hit reaches 101 (zero on la partage: 101 + 9), a miss leaves 65,
+        # where the next stake of 70 would pass the floor
+        (T, (2 * 65 + 34 * 101 + 110) * W),
+        (E, (2 * 65 + 35 * 101) * W),
+    ],
+)
 def test_one_spin_closed_form(table, final):
     odds = live_odds(RunSettings(1, 100, 1, 35, (2.0,), table=table))
     assert odds.won == pytest.approx(float(35 * W), abs=1e-12)
@@ -90,25 +95,34 @@ def test_one_spin_closed_form(table, final):
     assert odds.expected_spins == pytest.approx(1.0, abs=1e-12)
 
 
-@pytest.mark.parametrize("params, outcome", [
-    (RunSettings(100, 1000, 10, 500, (2.0,)), "tied"),  # 100 straight up is over the limit of 50
-    (RunSettings(1, 100, 0, 50, (2.0,)), "won"),        # the goal is reached before a bet
-    (RunSettings(1, 100, 10, 34, (2.0,)), "tied"),      # the first stake (35) would pass the floor
-    (RunSettings(0.0002, 100, 10, 50, (0.5,)), "tied"),  # nothing is ever staked
-    (RunSettings(0, 100, 10, 50, (2.0,)), "tied"),
-    (RunSettings(1e12, 100, 10, 50, (2.0,)), "tied"),     # over every limit
-])
+@pytest.mark.parametrize(
+    "params, outcome",
+    [
+        (
+            RunSettings(100, 1000, 10, 500, (2.0,)),
+            "tied",
+        ),  # 100 straight up is over the limit of 50
+        (RunSettings(1, 100, 0, 50, (2.0,)), "won"),  # the goal is reached before a bet
+        (RunSettings(1, 100, 10, 34, (2.0,)), "tied"),  # the first stake (35) would pass the floor
+        (RunSettings(0.0002, 100, 10, 50, (0.5,)), "tied"),  # nothing is ever staked
+        (RunSettings(0, 100, 10, 50, (2.0,)), "tied"),
+        (RunSettings(1e12, 100, 10, 50, (2.0,)), "tied"),  # over every limit
+    ],
+)
 def test_runs_that_stop_before_the_first_bet(params, outcome):
     odds = live_odds(params)
     assert getattr(odds, outcome) == 1.0
     assert (odds.expected_final, odds.expected_spins) == (odds.start, 0.0)
 
 
-@pytest.mark.parametrize("params, reason", [
-    (RunSettings(-0.1, 100, 10, 50, (2.0,)), "negative stake"),
-    (RunSettings(0.1, 100, 10, 150, (2.0,)), "larger than the balance"),
-    (RunSettings(0.1, 1e12, 10, 50, (2.0,)), "beyond what floats keep"),
-])
+@pytest.mark.parametrize(
+    "params, reason",
+    [
+        (RunSettings(-0.1, 100, 10, 50, (2.0,)), "negative stake"),
+        (RunSettings(0.1, 100, 10, 150, (2.0,)), "larger than the balance"),
+        (RunSettings(0.1, 1e12, 10, 50, (2.0,)), "beyond what floats keep"),
+    ],
+)
 def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
     odds, why = live_exact_or_reason(params)
     assert odds is None and reason in why

@@ -24,9 +24,11 @@ def folder_contents(folder: pathlib.Path) -> dict:
         if path.is_file():
             lines = path.read_text().splitlines(True)
             out[str(path.relative_to(folder))] = [
-                line for line in lines
-                if WALL_CLOCK not in line and not (path.suffix == ".eml"
-                                                   and line.startswith(MAIL_DATE))]
+                line
+                for line in lines
+                if WALL_CLOCK not in line
+                and not (path.suffix == ".eml" and line.startswith(MAIL_DATE))
+            ]
     return out
 
 
@@ -39,8 +41,20 @@ def test_any_number_of_jobs_gives_the_same_records_and_summary(tmp_path, records
     seen = {}
     for jobs in ("1", "4"):
         (tmp_path / jobs).mkdir()
-        done = tool("play", "--runs", "24", "--seed", "11", "--jobs", jobs, "--records", records,
-                    "--out", "out", cwd=tmp_path / jobs)
+        done = tool(
+            "play",
+            "--runs",
+            "24",
+            "--seed",
+            "11",
+            "--jobs",
+            jobs,
+            "--records",
+            records,
+            "--out",
+            "out",
+            cwd=tmp_path / jobs,
+        )
         assert done.returncode == 0, done.stderr
         seen[jobs] = without_wall_clock(done.stdout), folder_contents(tmp_path / jobs / "out")
     assert seen["1"] == seen["4"]
@@ -51,8 +65,22 @@ def test_any_number_of_jobs_gives_the_same_records_and_summary(tmp_path, records
 
 
 def test_json_summary_is_the_same_for_any_number_of_jobs(tmp_path):
-    docs = [tool("play", "--runs", "30", "--seed", "2", "--jobs", jobs, "--records", "none",
-                 "--json", cwd=tmp_path).stdout for jobs in ("1", "3")]
+    docs = [
+        tool(
+            "play",
+            "--runs",
+            "30",
+            "--seed",
+            "2",
+            "--jobs",
+            jobs,
+            "--records",
+            "none",
+            "--json",
+            cwd=tmp_path,
+        ).stdout
+        for jobs in ("1", "3")
+    ]
     assert docs[0] == docs[1] and '"runs": 30' in docs[0]
 
 
@@ -61,8 +89,9 @@ def descendants(pid: int) -> set[int]:
     parents = {}
     for status in pathlib.Path("/proc").glob("[0-9]*/status"):
         try:
-            fields = dict(line.split(":\t", 1) for line in status.read_text().splitlines()
-                          if ":\t" in line)
+            fields = dict(
+                line.split(":\t", 1) for line in status.read_text().splitlines() if ":\t" in line
+            )
         except OSError:
             continue
         parents[int(fields["Pid"])] = int(fields["PPid"].strip())

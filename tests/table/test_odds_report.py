@@ -15,8 +15,10 @@ def test_without_exact_odds_the_reason_is_shown_beside_the_measured_odds(table_h
     assert doc["strategy"]["measured"]["runs"] == 5
     assert not ledger_agrees
     lines = report_lines(doc)
-    assert any(line.startswith("  Exact:    not available: the loss limit is larger")
-               for line in lines)
+    assert any(
+        line.startswith("  Exact:    not available: the loss limit is larger") for line in lines
+    )
     assert any(line.startswith("  Measured: 5 live runs: Won") for line in lines)
-    assert any(line.startswith("  Ledger:   the engine's balance and the table's ledger")
-               for line in lines)
+    assert any(
+        line.startswith("  Ledger:   the engine's balance and the table's ledger") for line in lines
+    )

@@ -25,40 +25,68 @@ def settings(base_unit=1, progression=(2.0,), balance=100, goal=10, loss=50, tab
     return RunSettings(base_unit, balance, goal, loss, tuple(progression), **extra)
 
 
-@pytest.mark.parametrize("run, numbers, curve, kind, detail", [
-    (settings(), [9], [100.0, 65.0], "loss floor",
-     "the next stake 70.00 would take the balance 65.00 below the loss floor 50.00"),
-    (settings(goal=1), [2], [100.0, 101.0], "goal", "balance 101.00 reached the goal 101.00"),
-    (settings(base_unit=2, progression=(37,), balance=100000, loss=100000), [9],
-     [100000.0, 99930.0], "table maximum",
-     "the straight-up stake 74.00 is over the table's maximum 50"),
-    # 0.001 times a stake of 0.1 per number and 1.8 on the chance rounds to 0
-    (settings(base_unit=0.1, progression=(0.001,)), [9], [100.0, 96.5], "nothing to stake",
-     "the stake has rounded to nothing"),
-    (settings(base_unit=60), [], [100], "loss floor",
-     "the next stake 2100.00 would take the balance 100.00 below the loss floor 50.00"),
-])
+@pytest.mark.parametrize(
+    "run, numbers, curve, kind, detail",
+    [
+        (
+            settings(),
+            [9],
+            [100.0, 65.0],
+            "loss floor",
+            "the next stake 70.00 would take the balance 65.00 below the loss floor 50.00",
+        ),
+        (settings(goal=1), [2], [100.0, 101.0], "goal", "balance 101.00 reached the goal 101.00"),
+        (
+            settings(base_unit=2, progression=(37,), balance=100000, loss=100000),
+            [9],
+            [100000.0, 99930.0],
+            "table maximum",
+            "the straight-up stake 74.00 is over the table's maximum 50",
+        ),
+        # 0.001 times a stake of 0.1 per number and 1.8 on the chance rounds to 0
+        (
+            settings(base_unit=0.1, progression=(0.001,)),
+            [9],
+            [100.0, 96.5],
+            "nothing to stake",
+            "the stake has rounded to nothing",
+        ),
+        (
+            settings(base_unit=60),
+            [],
+            [100],
+            "loss floor",
+            "the next stake 2100.00 would take the balance 100.00 below the loss floor 50.00",
+        ),
+    ],
+)
 def test_the_stop_of_a_finished_run(run, numbers, curve, kind, detail):
     stop = stop_of(run, [spin(n) for n in numbers], curve)
     assert (stop.kind, stop.detail) == (kind, detail)
 
 
-@pytest.mark.parametrize("numbers, curve, step", [
-    ([9, 9], [100.0, 65.0, -5.0], 2),  # two losses
-    ([9, 2], [100.0, 65.0, 67.0], 1),  # a win below the peak keeps the step
-    ([9, 0, 2], [100.0, 65.0, 135.0, 136.0], 0),  # a win to a new peak starts again
-])
+@pytest.mark.parametrize(
+    "numbers, curve, step",
+    [
+        ([9, 9], [100.0, 65.0, -5.0], 2),  # two losses
+        ([9, 2], [100.0, 65.0, 67.0], 1),  # a win below the peak keeps the step
+        ([9, 0, 2], [100.0, 65.0, 135.0, 136.0], 0),  # a win to a new peak starts again
+    ],
+)
 def test_the_progression_step_follows_wins_and_losses(numbers, curve, step):
     assert progression_step([spin(n) for n in numbers], curve[1:], 100.0) == step
 
 
 def test_each_settled_spin_gets_a_line_with_number_stake_and_balance(table_host):
     out = io.StringIO()
-    result, session = play_once(table_host, settings(base_unit=0.1), VirtualClock(0.0), 7,
-                                on_spin=spin_printer(out))
+    result, session = play_once(
+        table_host, settings(base_unit=0.1), VirtualClock(0.0), 7, on_spin=spin_printer(out)
+    )
     lines = out.getvalue().splitlines()
     settled = session.table.ledger.settled
     assert len(lines) == result.spins == len(settled) > 0
     first = settled[0]
-    assert lines[0] == (f"spin {first.spin + 1}: number {first.number}, stake 3.50, "
-                        f"balance {first.balance / 100:.2f}")
+    assert lines[0] == (
+        f"spin {first.spin + 1}: number {first.number}, stake 3.50, "
+        f"balance {first.balance / 100:.2f}"
+    )

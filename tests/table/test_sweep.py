@@ -28,13 +28,30 @@ def test_every_cell_is_what_play_gives_for_its_settings_and_seed(swept, tmp_path
     with open(out / "sweep.csv", newline="") as f:
         cells = list(csv.DictReader(f))
     assert [(c["base_unit"], c["goal"]) for c in cells] == [
-        ("0.1", "5"), ("0.1", "10"), ("0.5", "5"), ("0.5", "10")]
+        ("0.1", "5"),
+        ("0.1", "10"),
+        ("0.5", "5"),
+        ("0.5", "10"),
+    ]
     for cell in cells:
-        doc = tool_json("play", "--runs", "12", "--seed", "8", "--base-unit", cell["base_unit"],
-                        "--goal", cell["goal"], "--records", "none", cwd=tmp_path)
+        doc = tool_json(
+            "play",
+            "--runs",
+            "12",
+            "--seed",
+            "8",
+            "--base-unit",
+            cell["base_unit"],
+            "--goal",
+            cell["goal"],
+            "--records",
+            "none",
+            cwd=tmp_path,
+        )
         assert int(cell["wins"]) == doc["outcomes"]["Won"]
         assert (float(cell["win_low"]), float(cell["win_high"])) == pytest.approx(
-            (doc["win_rate"]["low"], doc["win_rate"]["high"]))
+            (doc["win_rate"]["low"], doc["win_rate"]["high"])
+        )
         assert float(cell["mean_profit"]) == pytest.approx(doc["profit"]["mean"])
         assert int(cell["below_start"]) == doc["below_start"]["runs"]
 
@@ -69,14 +86,17 @@ def test_the_same_sweep_is_the_same_for_any_number_of_jobs(swept, tmp_path):
         assert (tmp_path / "again" / name).read_text() == (out / name).read_text()
 
 
-@pytest.mark.parametrize("args, says", [
-    (["--base-unit", "0.5:0.1:0.1"], "ends before it starts"),
-    (["--goal", "1:x:1"], "not a number"),
-    (["--x", "colour"], "no axis 'colour'"),
-    (["--x", "goal", "--y", "goal"], "two different axes"),
-    (["--loss-limit", "50,200"], "larger than the balance"),
-    (["--table", "Lobby"], "no table 'Lobby'"),
-])
+@pytest.mark.parametrize(
+    "args, says",
+    [
+        (["--base-unit", "0.5:0.1:0.1"], "ends before it starts"),
+        (["--goal", "1:x:1"], "not a number"),
+        (["--x", "colour"], "no axis 'colour'"),
+        (["--x", "goal", "--y", "goal"], "two different axes"),
+        (["--loss-limit", "50,200"], "larger than the balance"),
+        (["--table", "Lobby"], "no table 'Lobby'"),
+    ],
+)
 def test_bad_grids_are_refused_in_one_line(tmp_path, args, says):
     done = tool("sweep", *args, cwd=tmp_path)
     assert done.returncode == 2 and says in done.stderr and "Traceback" not in done.stderr
@@ -84,8 +104,20 @@ def test_bad_grids_are_refused_in_one_line(tmp_path, args, says):
 
 def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
     # 40,000 runs: far more than two workers play before the interrupt.
-    proc = start_tool("sweep", "--base-unit", "0.1:2:0.1", "--goal", "1:40:1", "--runs", "50",
-                      "--jobs", "2", "--out", "cut", cwd=tmp_path)
+    proc = start_tool(
+        "sweep",
+        "--base-unit",
+        "0.1:2:0.1",
+        "--goal",
+        "1:40:1",
+        "--runs",
+        "50",
+        "--jobs",
+        "2",
+        "--out",
+        "cut",
+        cwd=tmp_path,
+    )
     time.sleep(4)
     proc.send_signal(signal.SIGINT)
     stdout, stderr = proc.communicate(timeout=60)
@@ -99,10 +131,14 @@ def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
 
 def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
     _, out = swept
-    cell = next(c for c in json.loads((out / "sweep.json").read_text())["cells"]
-                if (c["base_unit"], c["goal"]) == (0.5, 10))
+    cell = next(
+        c
+        for c in json.loads((out / "sweep.json").read_text())["cells"]
+        if (c["base_unit"], c["goal"]) == (0.5, 10)
+    )
     odds = tool_json("odds", "--base-unit", "0.5", "--goal", "10", "--runs", "10", cwd=tmp_path)
     assert cell["live_exact"] == pytest.approx(odds["strategy"]["exact"]["won"], abs=1e-12)
-    assert cell["engine_scheme_exact"] == pytest.approx(odds["engine_scheme"]["asked"]["exact"],
-                                                        abs=1e-12)
+    assert cell["engine_scheme_exact"] == pytest.approx(
+        odds["engine_scheme"]["asked"]["exact"], abs=1e-12
+    )
     assert cell["live_exact_note"] == ""

@@ -80,13 +80,20 @@ def test_the_numbers_do_not_depend_on_how_often_the_table_is_watched(make_sessio
 
 # Waits that land on, a hair before and a hair after the instants where a
 # window opens or closes, and ordinary ones.
-waits = st.lists(st.one_of(st.sampled_from([0.0, 1e-9, 5e-4, 1e-3, 0.05, 0.2]),
-                           st.floats(min_value=0, max_value=40)), max_size=60)
+waits = st.lists(
+    st.one_of(
+        st.sampled_from([0.0, 1e-9, 5e-4, 1e-3, 0.05, 0.2]), st.floats(min_value=0, max_value=40)
+    ),
+    max_size=60,
+)
 
 
 @settings(max_examples=60, deadline=None)
-@given(start=st.sampled_from([0.0, 1_000_000.0, 1_766_543_210.123]), sleeps=waits,
-       to_edges=st.lists(st.booleans(), max_size=60))
+@given(
+    start=st.sampled_from([0.0, 1_000_000.0, 1_766_543_210.123]),
+    sleeps=waits,
+    to_edges=st.lists(st.booleans(), max_size=60),
+)
 def test_the_spin_and_the_window_follow_the_clock_at_every_instant(start, sleeps, to_edges):
     clock = VirtualClock(start)
     table = HostSession(clock, 10_000, None, 7).table
@@ -95,8 +102,11 @@ def test_the_spin_and_the_window_follow_the_clock_at_every_instant(start, sleeps
         if to_edge:  # jump exactly onto the next opening or closing
             now = clock.time()
             k = (now - table.ready_at) // timing.period
-            edges = [table.ready_at + (k + i) * timing.period + w
-                     for i in (0, 1) for w in (0.0, timing.window)]
+            edges = [
+                table.ready_at + (k + i) * timing.period + w
+                for i in (0, 1)
+                for w in (0.0, timing.window)
+            ]
             wait = min((e - now for e in edges if e > now), default=wait)
         clock.sleep(wait)
         now = clock.time()
@@ -192,7 +202,9 @@ def test_stakes_over_the_straight_up_limit_are_refused(make_session):
     assert session.table.ledger.refused[0].reason == "over the table limit"
 
 
-@pytest.mark.parametrize("amount, counts", [(0.7, {0.5: 1, 0.2: 1}), (11.9, {10: 1, 1: 1, 0.5: 1, 0.2: 2})])
+@pytest.mark.parametrize(
+    "amount, counts", [(0.7, {0.5: 1, 0.2: 1}), (11.9, {10: 1, 1: 1, 0.5: 1, 0.2: 2})]
+)
 def test_find_best_combination(make_session, amount, counts):
     make_session()
     assert C.find_best_combination(CASINO, TABLE, "EUR", amount, "v") == counts
@@ -228,11 +240,14 @@ def test_a_double_plan_puts_the_exact_stake_on_every_number(make_session):
     assert session.table.ledger.balance == 10_000 - 1_360
 
 
-@pytest.mark.parametrize("count, total, why", [
-    (17, 11.9, "0.7 each is no chip times a power of two"),
-    (17, 13.61, "not the same on every number"),
-    (17, 0.85, "one chip each already"),
-])
+@pytest.mark.parametrize(
+    "count, total, why",
+    [
+        (17, 11.9, "0.7 each is no chip times a power of two"),
+        (17, 13.61, "not the same on every number"),
+        (17, 0.85, "one chip each already"),
+    ],
+)
 def test_old_way_when_no_plan_helps(make_session, count, total, why):
     make_session()
     C.can_I_bet(CASINO, TABLE)

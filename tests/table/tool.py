@@ -18,8 +18,14 @@ def tool_env():
 
 
 def tool(*args, cwd, timeout=120):
-    return subprocess.run([sys.executable, "-m", "sorvane_table", *args], cwd=cwd,
-                          env=tool_env(), capture_output=True, text=True, timeout=timeout)
+    return subprocess.run(
+        [sys.executable, "-m", "sorvane_table", *args],
+        cwd=cwd,
+        env=tool_env(),
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+    )
 
 
 def tool_json(*args, cwd):
@@ -36,6 +42,12 @@ def _interruptible():
 
 
 def tool_process(*args, cwd, env=None):
-    return subprocess.Popen([sys.executable, "-m", "sorvane_table", *args], cwd=cwd,
-                            env=env or tool_env(), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, preexec_fn=_interruptible)
+    return subprocess.Popen(
+        [sys.executable, "-m", "sorvane_table", *args],
+        cwd=cwd,
+        env=env or tool_env(),
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        preexec_fn=_interruptible,
+    )
