@@ -237,6 +237,21 @@ def test_a_run_that_cannot_rise_is_no_without_a_draw(draws, base_unit, balance):
 
 
 @pytest.mark.parametrize("args", [
+    # 1/10 less a stake of 0.0 is the float 0.1, a little above 1/10: the
+    # first spin raises the balance, and from then on nothing moves it (plain
+    # Python plays this run for ever)
+    (0.0, Fraction(1, 10), 19, 162.5),
+    (1e-20, Fraction(1, 10), 19, 162.5),  # the same with payouts that round to 0.00
+])
+def test_a_run_that_rises_only_into_another_type_is_no_after_that_spin(draws, args):
+    for seed in range(3):
+        assert assert_same_as_oracle(seed, "Sorvane_Simulator", *args) == ("returned", "no")
+    fake = draws(then=20)
+    assert Sorvane.Sorvane_Simulator(*args) == "no"
+    assert fake.calls == [(0, 36)]
+
+
+@pytest.mark.parametrize("args", [
     (1e-14, 100.0, 10, 100),      # the payouts round to 0.00, the stakes move the balance
     (0.0, 100, 10, 100), (1, 1e26, 1e12, 1e20),
 ])
