@@ -5,7 +5,7 @@ beside that scheme's exact chance and noise, and the odds of the strategy that
 from __future__ import annotations
 
 from .. import inputs
-from .options import add_run_amounts, check_run_amounts
+from .options import add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "exact and measured odds of reaching the goal"
 DESCRIPTION = ("The engine's 1000-run estimate of its own simplified scheme (13 numbers, "
@@ -23,6 +23,7 @@ def add_arguments(p) -> None:
     p.add_argument("--runs", type=inputs.count, default=DEFAULT_RUNS, metavar="N",
                    help=f"live runs that measure the strategy (default {DEFAULT_RUNS})")
     p.add_argument("--username", default="player", help="passed on to the engine")
+    add_workers(p)
 
 
 def main(args) -> int:
@@ -37,7 +38,7 @@ def main(args) -> int:
                            tuple(args.progression), table=args.table)
     sorvane = engine.load_sorvane()
     seed = args.seed if args.seed is not None else new_session_seed()
-    doc, ok = odds_report(sorvane, settings, seed, args.runs, args.username)
+    doc, ok = odds_report(sorvane, settings, seed, args.runs, args.username, mapper(args))
     if args.json:
         emit_json(doc)
     else:
