@@ -9,42 +9,56 @@ module does with its own namespace.
 One rule goes beyond the plain algorithm (`guarded`): a run that would draw
 but whose balance no spin within 40 losses in a row from the start could
 raise (`can_rise`) can never reach its goal in any time one waits, so it is
-"no" before its first draw. Every other run is the plain algorithm's.
+"no" before its first draw. A run whose arithmetic turns its balance into
+another type (a Fraction meeting a float stake; ints and floats count as
+one) is asked again at that balance, in the arithmetic it then runs in. Every other run is the plain
+algorithm's.
 """
 
 RISE_LOSSES = 40
 
 
-def can_rise(base_unit, initial_balance, max_loss):
+def can_rise(base_unit, initial_balance, max_loss, balance=None):
     """Whether some spin within RISE_LOSSES losses in a row from the start
-    of the progression, within the loss limit at the initial balance, would
-    leave the balance above it."""
+    of the progression, within the loss limit at `balance` (the initial
+    balance unless given), would leave the balance above it."""
+    if balance is None:
+        balance = initial_balance
     fibonacci = [1, 1]
     for k in range(RISE_LOSSES + 1):
         if k >= len(fibonacci):
             fibonacci.append(fibonacci[-1] + fibonacci[-2])
-        if not initial_balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[k]:
+        if not balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[k]:
             break
-        lost = initial_balance - fibonacci[k] * base_unit * 13
-        if lost > initial_balance:
+        lost = balance - fibonacci[k] * base_unit * 13
+        if lost > balance:
             return True
-        if lost + round(36 * fibonacci[k] * base_unit, 2) > initial_balance:
+        if lost + round(36 * fibonacci[k] * base_unit, 2) > balance:
             return True
     return False
+
+
+def arithmetic_of(balance):
+    """Plain ints and floats run in one arithmetic; any other type in its own."""
+    return float if type(balance) in (int, float) else type(balance)
 
 
 def simulator(ns, base_unit, initial_balance, goal, max_loss, guarded=True):
     balance = initial_balance
     fibonacci = [1, 1]
     bet_sequence_index = 0
-    while (
-        balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[bet_sequence_index]
-        and balance < initial_balance + goal
-    ):
+    judged = None
+    while (balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[bet_sequence_index]
+           and balance < initial_balance + goal):
         if guarded:
-            if not can_rise(base_unit, initial_balance, max_loss):
-                return "no"
-            guarded = False
+            if judged is None:
+                if not can_rise(base_unit, initial_balance, max_loss):
+                    return "no"
+                judged = arithmetic_of(initial_balance)
+            elif arithmetic_of(balance) is not judged:
+                if not can_rise(base_unit, initial_balance, max_loss, balance):
+                    return "no"
+                judged = arithmetic_of(balance)
         bet_amount = fibonacci[bet_sequence_index] * base_unit * 13
         result = ns.random.randint(0, 36)
         balance = balance - bet_amount
@@ -79,8 +93,7 @@ def optimal_base_unit(ns, casino, table, currency, initial_balance, goal, max_lo
     for base_unit in base_units:
         if base_unit <= goal and base_unit <= initial_balance and base_unit <= max_loss:
             percentages.append(
-                ns.Sorvane_Percentage(base_unit, initial_balance, goal, max_loss, username, True)
-            )
+                ns.Sorvane_Percentage(base_unit, initial_balance, goal, max_loss, username, True))
         else:
             percentages.append(0.0)
     max_percentage = max(percentages)

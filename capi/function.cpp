@@ -82,4 +82,17 @@ void bind_into(const char* name, std::span<const char* const> params, bool keywo
     check_missing(name, params, out);
 }
 
+std::string signed_doc(const char* name, std::span<const char* const> params, bool keywords,
+                       const char* doc) {
+    // The module comes first and by position only, as the interpreter passes
+    // it; the parameters after the "/" take keywords, those before it do not.
+    std::string text = std::string(name) + "($module";
+    if (keywords) text += ", /";
+    for (const char* param : params) text += std::string(", ") + param;
+    if (!keywords) text += ", /";
+    text += ")\n--\n\n";
+    if (doc != nullptr) text += doc;
+    return text;
+}
+
 }  // namespace capi

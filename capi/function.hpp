@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -89,6 +90,15 @@ A as_arguments(const std::array<PyObject*, N>& bound) {
 
 }  // namespace detail
 
+// The documentation a method-table entry carries: the function's text
+// signature, "name($module, /, a, b)\n--\n\n" (or "name($module, a, b, /)"
+// for one that takes no keywords), then the documentation string. The
+// interpreter reads the signature from it for inspect.signature() and help(),
+// and strips it again from __doc__, which stays the documentation string
+// alone (None when there is none).
+std::string signed_doc(const char* name, std::span<const char* const> params, bool keywords,
+                       const char* doc);
+
 // The C entry point of the public function `sig` implemented by `impl`.
 template <const auto& sig, auto impl>
 PyObject* fastcall(PyObject* module, PyObject* const* args, Py_ssize_t nargsf,
@@ -103,11 +113,14 @@ PyObject* fastcall(PyObject* module, PyObject* const* args, Py_ssize_t nargsf,
 }
 
 // The method-table entry of that function (METH_FASTCALL with keywords).
+// Its documentation is made once and lives as long as the process, as the
+// entry must.
 template <const auto& sig, auto impl>
-PyMethodDef def() noexcept {
+PyMethodDef def() {
+    static const std::string doc = signed_doc(sig.name(), sig.params, sig.keywords, sig.doc);
     return {sig.name(),
             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall<sig, impl>)),
-            METH_FASTCALL | METH_KEYWORDS, sig.doc};
+            METH_FASTCALL | METH_KEYWORDS, doc.c_str()};
 }
 
 // The sentinel that ends a method table.

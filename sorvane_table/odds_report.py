@@ -24,13 +24,14 @@ from .seeds import run_seeds
 from .summary import Money, wilson
 
 
-def odds_report(sorvane, settings, seed: int, runs: int, username: str):
+def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):
     """The document, and whether the engine and the table's ledger agreed in
-    every measured run."""
+    every measured run; `mapper` maps the measured runs over their seeds, in
+    their order (on worker processes, say)."""
     status = Status("exact odds of the strategy")
     exact, note = live_exact_or_reason(settings, status=status)
     status.close()
-    measured, agree = _measured(settings, seed, runs)
+    measured, agree = _measured(settings, seed, runs, mapper)
     doc = {
         "settings": settings.as_dict(),
         "seed": seed,
@@ -75,10 +76,10 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
     }
 
 
-def _measured(settings, seed, runs):
+def _measured(settings, seed, runs, mapper):
     results = []
     progress = Progress(runs)
-    for index, result in enumerate(play_results(settings, run_seeds(seed, runs)), 1):
+    for index, result in enumerate(play_results(settings, run_seeds(seed, runs), mapper), 1):
         results.append(result)
         progress.update(index, "live runs")
     progress.close()

@@ -5,7 +5,7 @@ beside that scheme's exact chance and noise, and the odds of the strategy that
 from __future__ import annotations
 
 from .. import inputs
-from .options import add_run_amounts, check_run_amounts
+from .options import add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "exact and measured odds of reaching the goal"
 DESCRIPTION = (
@@ -35,6 +35,7 @@ def add_arguments(p) -> None:
         help=f"live runs that measure the strategy (default {DEFAULT_RUNS})",
     )
     p.add_argument("--username", default="player", help="passed on to the engine")
+    add_workers(p)
 
 
 def main(args) -> int:
@@ -55,7 +56,7 @@ def main(args) -> int:
     )
     sorvane = engine.load_sorvane()
     seed = args.seed if args.seed is not None else new_session_seed()
-    doc, ok = odds_report(sorvane, settings, seed, args.runs, args.username)
+    doc, ok = odds_report(sorvane, settings, seed, args.runs, args.username, mapper(args))
     if args.json:
         emit_json(doc)
     else:

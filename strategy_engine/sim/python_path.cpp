@@ -68,6 +68,14 @@ capi::Ref payout(const SimArgs& args, const Constants& constants, PyObject* fib)
     return capi::py::round2(raw.get());
 }
 
+// The arithmetic a balance runs in: plain ints and floats count as one (an
+// int meeting a float stake is exact below 2**53, as the native plan has it);
+// any other type is its own.
+PyTypeObject* arithmetic_of(PyObject* balance) {
+    if (PyLong_CheckExact(balance) || PyFloat_CheckExact(balance)) return &PyFloat_Type;
+    return Py_TYPE(balance);
+}
+
 bool is_win(const Constants& constants, PyObject* result) {
     return capi::py::test(constants.one.get(), result, Py_LE) &&
            capi::py::test(result, constants.thirteen.get(), Py_LE);
@@ -75,22 +83,22 @@ bool is_win(const Constants& constants, PyObject* result) {
 
 }  // namespace
 
-bool can_rise(const SimArgs& args) {
+bool can_rise(const SimArgs& args, PyObject* balance) {
     const Constants constants;
     const Progression fibonacci(rise_losses);
     for (Py_ssize_t k = 0; k <= rise_losses; ++k) {
         PyObject* fib = fibonacci.at(k);
-        if (!within_loss_limit(args, constants, args.initial_balance, fib)) break;
-        capi::Ref lost = capi::py::sub(args.initial_balance, stake(args, constants, fib).get());
-        if (capi::py::test(lost.get(), args.initial_balance, Py_GT)) return true;
+        if (!within_loss_limit(args, constants, balance, fib)) break;
+        capi::Ref lost = capi::py::sub(balance, stake(args, constants, fib).get());
+        if (capi::py::test(lost.get(), balance, Py_GT)) return true;
         capi::Ref won = capi::py::add(lost.get(), payout(args, constants, fib).get());
-        if (capi::py::test(won.get(), args.initial_balance, Py_GT)) return true;
+        if (capi::py::test(won.get(), balance, Py_GT)) return true;
     }
     return false;
 }
 
 bool RiseTest::can_rise() {
-    if (!known_) known_ = sorvane::can_rise(args_);
+    if (!known_) known_ = sorvane::can_rise(args_, args_.initial_balance);
     return *known_;
 }
 
@@ -98,10 +106,17 @@ bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssi
                 RiseTest* rise) {
     const Constants constants;
     Progression fibonacci(index);
+    // The arithmetic the rise test last judged the balance in: a balance that
+    // the run turns into another type (a Fraction meeting a float stake) is
+    // judged again, in the arithmetic it then runs in.
+    PyTypeObject* judged = nullptr;
     while (keeps_playing(args, constants, balance.get(), fibonacci.at(index))) {
-        if (rise != nullptr) {
+        if (rise != nullptr && judged == nullptr) {
             if (!rise->can_rise()) return false;
-            rise = nullptr;
+            judged = arithmetic_of(args.initial_balance);
+        } else if (judged != nullptr && arithmetic_of(balance.get()) != judged) {
+            if (!can_rise(args, balance.get())) return false;
+            judged = arithmetic_of(balance.get());
         }
         capi::Ref bet = stake(args, constants, fibonacci.at(index));
         capi::Ref random = capi::global(module, "random");

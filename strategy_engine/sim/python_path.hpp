@@ -24,7 +24,9 @@ constexpr Py_ssize_t rise_losses = 40;
 // reach its goal in any time one waits (a base unit of 0 never at all; one so
 // small that every payout rounds to nothing, or whose stakes a huge balance
 // absorbs, only after some 10**8 spins on average), so it is "no" at once.
-bool can_rise(const SimArgs& args);
+// `balance` stands for the initial balance: the run's start, or the balance
+// of a run whose arithmetic has just turned it into another type.
+bool can_rise(const SimArgs& args, PyObject* balance);
 
 // can_rise for one set of arguments, worked out at the first asking and kept
 // for every later run of an estimate.
@@ -41,7 +43,8 @@ private:
 // Plays the run from the top of a pass with `balance` and multiplier
 // position `index`; true for "yes". `rise`, given for a run from its start,
 // is asked once the loop test has passed, before the first draw: a run that
-// cannot rise is "no" without drawing.
+// cannot rise is "no" without drawing. Such a run is asked again whenever a
+// spin leaves its balance of another type than the one last asked about.
 bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssize_t index,
                 RiseTest* rise = nullptr);
 

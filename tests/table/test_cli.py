@@ -413,7 +413,9 @@ def test_odds_shows_the_engines_scheme_and_the_strategy_on_the_table(tmp_path):
         measured["win_low"] <= measured["win_rate"] == measured["won"] / 60 <= measured["win_high"]
     )
     assert f"Measured: 60 live runs: Won {100 * measured['win_rate']:.1f} %" in text
-    assert tool_json("odds", "--seed", "5", "--runs", "60", cwd=tmp_path) == doc  # seeded
+    # seeded, and the same whether the live runs are played by one process or
+    # by a worker a processor (the default)
+    assert tool_json("odds", "--seed", "5", "--runs", "60", "--jobs", "1", cwd=tmp_path) == doc
 
 
 def test_install_ui_installs_into_a_fresh_copy_of_the_host_page(tmp_path):
