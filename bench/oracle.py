@@ -48,8 +48,10 @@ def simulator(ns, base_unit, initial_balance, goal, max_loss, guarded=True):
     fibonacci = [1, 1]
     bet_sequence_index = 0
     judged = None
-    while (balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[bet_sequence_index]
-           and balance < initial_balance + goal):
+    while (
+        balance >= initial_balance - max_loss + 13 * base_unit * fibonacci[bet_sequence_index]
+        and balance < initial_balance + goal
+    ):
         if guarded:
             if judged is None:
                 if not can_rise(base_unit, initial_balance, max_loss):
@@ -93,7 +95,8 @@ def optimal_base_unit(ns, casino, table, currency, initial_balance, goal, max_lo
     for base_unit in base_units:
         if base_unit <= goal and base_unit <= initial_balance and base_unit <= max_loss:
             percentages.append(
-                ns.Sorvane_Percentage(base_unit, initial_balance, goal, max_loss, username, True))
+                ns.Sorvane_Percentage(base_unit, initial_balance, goal, max_loss, username, True)
+            )
         else:
             percentages.append(0.0)
     max_percentage = max(percentages)

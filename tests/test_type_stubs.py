@@ -27,15 +27,19 @@ def stub_signatures(path):
     """Each stub function's parameters as (name, kind) pairs, kinds as
     inspect names them."""
     tree = ast.parse(path.read_text())
-    return {node.name: [[a.arg, "POSITIONAL_ONLY"] for a in node.args.posonlyargs]
-            + [[a.arg, "POSITIONAL_OR_KEYWORD"] for a in node.args.args]
-            for node in tree.body if isinstance(node, ast.FunctionDef)}
+    return {
+        node.name: [[a.arg, "POSITIONAL_ONLY"] for a in node.args.posonlyargs]
+        + [[a.arg, "POSITIONAL_OR_KEYWORD"] for a in node.args.args]
+        for node in tree.body
+        if isinstance(node, ast.FunctionDef)
+    }
 
 
 SIGNATURES_OF = (
     "import inspect, json; print(json.dumps({{n: [[p.name, p.kind.name] for p in "
     "inspect.signature(getattr({0}, n)).parameters.values()] for n in dir({0}) "
-    "if type(getattr({0}, n)).__name__ == 'builtin_function_or_method'}}))")
+    "if type(getattr({0}, n)).__name__ == 'builtin_function_or_method'}}))"
+)
 
 
 def test_the_sorvane_stub_names_every_function_with_its_parameters():
@@ -81,12 +85,15 @@ def test_the_plenvik_stub_names_every_function(tmp_path):
 
 
 def test_the_functions_carry_the_stubs_signatures_and_keep_their_documentation(tmp_path):
-    own = {name: [[p.name, p.kind.name] for p in inspect.signature(function).parameters.values()]
-           for name in dir(Sorvane)
-           if type(function := getattr(Sorvane, name)).__name__ == "builtin_function_or_method"}
+    own = {
+        name: [[p.name, p.kind.name] for p in inspect.signature(function).parameters.values()]
+        for name in dir(Sorvane)
+        if type(function := getattr(Sorvane, name)).__name__ == "builtin_function_or_method"
+    }
     assert own == stub_signatures(ROOT / "strategy_engine" / "Sorvane.pyi")
     assert "Sorvane_Simulator(base_unit, initial_balance, goal, max_loss)" in pydoc_text(
-        Sorvane.Sorvane_Simulator)
+        Sorvane.Sorvane_Simulator
+    )
     # The signature is not part of the documentation string.
     assert Sorvane.Sorvane_Simulator.__doc__ is None
     assert Sorvane.process_sorvane_data.__doc__.startswith("Turn the saved form field")
@@ -97,4 +104,5 @@ def test_the_functions_carry_the_stubs_signatures_and_keep_their_documentation(t
 
 def pydoc_text(function):
     import pydoc
+
     return pydoc.render_doc(function, renderer=pydoc.plaintext)
