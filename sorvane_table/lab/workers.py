@@ -4,8 +4,9 @@ Dask distributed cluster, each result handed back as soon as it is ready.
 Items travel in small batches, and every result comes back with the position
 of its item: a caller that puts the results in that order gets the same output
 whatever the number of workers. Ctrl-C in the caller stops every worker at
-once; what was handed back before it is the caller's to keep. The function and
-the items must pickle (a module-level function and plain data do).
+once (each ends with the item at hand); what was handed back before it is
+the caller's to keep. The function and the items must pickle (a module-level
+function and plain data do).
 """
 
 from __future__ import annotations
@@ -109,20 +110,36 @@ def batches(items: list, workers: int) -> list[list[tuple[int, object]]]:
     return [numbered[start : start + size] for start in range(0, len(numbered), size)]
 
 
+# Set in a worker process: the parent's request to stop after the item at hand.
+_stop_request = None
+
+
 def _run_batch(function: Callable, batch: list) -> list:
-    return [(position, function(item)) for position, item in batch]
+    done = []
+    for position, item in batch:
+        if _stop_request is not None and _stop_request.is_set():
+            break
+        done.append((position, function(item)))
+    return done
 
 
-def _ignore_interrupts() -> None:
+def _start_worker(stop_request) -> None:
     # Ctrl-C reaches every process of the terminal's group: the parent alone
-    # answers it, by stopping the workers.
+    # answers it, by asking the workers to stop.
     signal.signal(signal.SIGINT, signal.SIG_IGN)
+    global _stop_request
+    _stop_request = stop_request
 
 
 def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
     work = batches(items, jobs)
+    context = _context()
+    stop_request = context.Event()
     pool = concurrent.futures.ProcessPoolExecutor(
-        min(jobs, len(work)), mp_context=_context(), initializer=_ignore_interrupts
+        min(jobs, len(work)),
+        mp_context=context,
+        initializer=_start_worker,
+        initargs=(stop_request,),
     )
     finished = False
     try:
@@ -133,10 +150,12 @@ def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
             yield from future.result()
         finished = True
     finally:
-        if finished:
-            pool.shutdown()
-        else:
-            _stop(pool)
+        if not finished:
+            # Each worker ends with the run at hand; batches not started are
+            # dropped. Killing the workers instead could cut a result off
+            # halfway down the pipe and leave the pool waiting for the rest.
+            stop_request.set()
+        pool.shutdown(wait=True, cancel_futures=True)
 
 
 class _Unflushed:
@@ -170,19 +189,6 @@ def _context():
     # the caller itself is unsafe once it runs threads (a Dask client does).
     methods = multiprocessing.get_all_start_methods()
     return multiprocessing.get_context("forkserver" if "forkserver" in methods else None)
-
-
-def _stop(pool: concurrent.futures.ProcessPoolExecutor) -> None:
-    """End the workers now, their batches unfinished."""
-    kill = getattr(pool, "kill_workers", None)  # Python 3.14 and later
-    if kill is not None:
-        kill()
-    else:
-        # Before 3.14 the executor offers no way to end busy workers: end its
-        # processes, which it then notices and cleans up after.
-        for process in list((getattr(pool, "_processes", None) or {}).values()):
-            process.kill()
-    pool.shutdown(wait=True, cancel_futures=True)
 
 
 def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
