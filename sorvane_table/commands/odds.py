@@ -5,7 +5,7 @@ beside that scheme's exact chance and noise, and the odds of the strategy that
 from __future__ import annotations
 
 from .. import inputs
-from .options import add_run_amounts, add_workers, check_run_amounts, mapper
+from .options import add_progression, add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "exact and measured odds of reaching the goal"
 DESCRIPTION = (
@@ -20,13 +20,7 @@ DEFAULT_RUNS = 2000
 
 def add_arguments(p) -> None:
     add_run_amounts(p)
-    p.add_argument(
-        "--progression",
-        type=inputs.progression,
-        default=[2.0],
-        metavar="FACTORS",
-        help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)",
-    )
+    add_progression(p)
     p.add_argument(
         "--runs",
         type=inputs.count,

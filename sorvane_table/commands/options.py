@@ -6,6 +6,16 @@ from __future__ import annotations
 from .. import casino, inputs
 
 
+def add_progression(p) -> None:
+    p.add_argument(
+        "--progression",
+        type=inputs.progression,
+        default=[2.0],
+        metavar="FACTORS",
+        help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)",
+    )
+
+
 def add_run_amounts(p) -> None:
     p.add_argument(
         "--base-unit",

@@ -8,7 +8,7 @@ from pathlib import Path
 
 from .. import inputs
 from ..records import LEVELS
-from .options import add_run_amounts, add_workers, check_run_amounts, mapper
+from .options import add_progression, add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "live runs on the simulated table"
 DESCRIPTION = (
@@ -20,13 +20,7 @@ DESCRIPTION = (
 
 def add_arguments(p) -> None:
     add_run_amounts(p)
-    p.add_argument(
-        "--progression",
-        type=inputs.progression,
-        default=[2.0],
-        metavar="FACTORS",
-        help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)",
-    )
+    add_progression(p)
     p.add_argument(
         "--runs",
         type=inputs.count,
