@@ -11,8 +11,9 @@ namespace capi {
 
 namespace {
 
-// The names that this layer itself looks up: the spec's attributes and the
-// module attributes they are copied to, and the built-ins it calls.
+// The names that this layer itself looks up: the attributes of the import's
+// ModuleSpec, the module attributes they are copied to, and the built-ins it
+// calls.
 constexpr const char* frame_names[] = {
     "name",       "loader",   "origin",      "parent",   "submodule_search_locations",
     "__loader__", "__file__", "__package__", "__path__", "builtins",
@@ -21,7 +22,7 @@ constexpr const char* frame_names[] = {
 
 std::int64_t current_interpreter() { return PyInterpreterState_GetID(PyInterpreterState_Get()); }
 
-// Copies `spec.<from>` to `module.<to>`; a missing spec attribute is skipped.
+// Copies the ModuleSpec's `<from>` to `module.<to>`; a missing one is skipped.
 void copy_spec_attr(PyObject* spec, PyObject* module, const char* from, const char* to,
                     bool skip_none) {
     const Ref value = optional_attr(spec, name(from).get());

@@ -5,6 +5,7 @@
 #include "capi/operators.hpp"
 #include "capi/values.hpp"
 
+#include <utility>
 #include <vector>
 
 namespace sorvane {
@@ -70,10 +71,12 @@ capi::Ref payout(const SimArgs& args, const Constants& constants, PyObject* fib)
 
 // The arithmetic a balance runs in: plain ints and floats count as one (an
 // int meeting a float stake is exact below 2**53, as the native plan has it);
-// any other type is its own.
-PyTypeObject* arithmetic_of(PyObject* balance) {
-    if (PyLong_CheckExact(balance) || PyFloat_CheckExact(balance)) return &PyFloat_Type;
-    return Py_TYPE(balance);
+// any other type is its own. A strong reference: the balance that showed the
+// type may be gone by the time it is compared again.
+capi::Ref arithmetic_of(PyObject* balance) {
+    if (PyLong_CheckExact(balance) || PyFloat_CheckExact(balance))
+        return capi::Ref::borrow(reinterpret_cast<PyObject*>(&PyFloat_Type));
+    return capi::Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(balance)));
 }
 
 bool is_win(const Constants& constants, PyObject* result) {
@@ -109,14 +112,17 @@ bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssi
     // The arithmetic the rise test last judged the balance in: a balance that
     // the run turns into another type (a Fraction meeting a float stake) is
     // judged again, in the arithmetic it then runs in.
-    PyTypeObject* judged = nullptr;
+    capi::Ref judged;
     while (keeps_playing(args, constants, balance.get(), fibonacci.at(index))) {
-        if (rise != nullptr && judged == nullptr) {
+        if (rise != nullptr && !judged) {
             if (!rise->can_rise()) return false;
             judged = arithmetic_of(args.initial_balance);
-        } else if (judged != nullptr && arithmetic_of(balance.get()) != judged) {
-            if (!can_rise(args, balance.get())) return false;
-            judged = arithmetic_of(balance.get());
+        } else if (judged) {
+            capi::Ref now = arithmetic_of(balance.get());
+            if (now.get() != judged.get()) {
+                if (!can_rise(args, balance.get())) return false;
+                judged = std::move(now);
+            }
         }
         capi::Ref bet = stake(args, constants, fibonacci.at(index));
         capi::Ref random = capi::global(module, "random");
