@@ -10,6 +10,7 @@ import time
 from . import graph
 from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
 from .files import write_atomic
+from .interrupts import held_interrupts
 from .money import from_cents
 from .one_run import play_run
 from .progress import Progress
@@ -42,8 +43,9 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
             if not result.finished:  # Ctrl-C reached the run in progress
                 interrupted = True
                 break
-            records.write_run(result)
-            results.append(result)
+            with held_interrupts():  # a run on file is a run counted
+                records.write_run(result)
+                results.append(result)
             progress.update(index, result.outcome)
     except KeyboardInterrupt:
         interrupted = True

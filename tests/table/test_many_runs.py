@@ -5,10 +5,16 @@ and keeps the runs that finished."""
 import pathlib
 import signal
 import time
+import types
 
 import pytest
 from test_cli import rows
 from tool import tool
+
+from sorvane_table.exits import INTERRUPTED
+from sorvane_table.play_batch import play_batch
+from sorvane_table.records import Records
+from sorvane_table.settings import RunSettings
 
 # The lines that tell the time on this machine: how long the batch took, and
 # when an e-mail was written. Everything else must not depend on the jobs.
@@ -130,3 +136,23 @@ def test_ctrl_c_stops_every_worker_and_keeps_the_finished_runs(tmp_path, start_t
     time.sleep(0.5)
     assert [pid for pid in workers if alive(pid)] == []
     assert "the records written so far are kept" in stderr
+
+
+class InterruptedWhileFiling(Records):
+    """Records whose third row is followed at once by a Ctrl-C, the moment
+    where a run could be on file without being counted."""
+
+    def _row(self, result, run_id):
+        path = super()._row(result, run_id)
+        if self.written == 2:  # counted after the row is written
+            signal.raise_signal(signal.SIGINT)
+        return path
+
+
+def test_ctrl_c_while_a_record_is_written_counts_that_run(tmp_path, table_host, capsys):
+    records = InterruptedWhileFiling(tmp_path / "data", tmp_path / "outbox", "summary")
+    args = types.SimpleNamespace(json=False, runs=10)
+    code = play_batch(RunSettings(0.2, 100, 10, 50, (37.0, 2.0)), 5, records, tmp_path, args)
+    assert code == INTERRUPTED
+    assert "Interrupted: 3 of 10 runs finished" in capsys.readouterr().out
+    assert len(rows(records.runs_file)) == 4  # a header, three runs
