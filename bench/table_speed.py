@@ -8,7 +8,8 @@ The engine alone is measured twice, both in this process beside the table:
   work (the same stakes, clicks and waits) while the host does nothing;
 - lean: the do-nothing host of tests/lean_host.py, on which the engine bets
   every spin but clicks no chip.
-Each figure is the best of several rounds taken in turn.
+Each figure is the sum over chunks of runs of each chunk's best round, the
+table and the replay of a chunk timed one right after the other.
 
     ./dev build && SORVANE_BUILD_DIR=build-3.12 .venv-3.12/bin/python bench/table_speed.py [RUNS]
 
@@ -35,7 +36,8 @@ from sorvane_table.lab import workers  # noqa: E402
 from sorvane_table.one_run import play_once, play_run  # noqa: E402
 from sorvane_table.settings import RunSettings  # noqa: E402
 
-ROUNDS = 5
+ROUNDS = 7
+CHUNK = 20  # runs timed together
 PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
 LEAN_SPINS = 20_000
 SCALING_JOBS = (1, 8)
@@ -147,18 +149,27 @@ def scaling(runs):
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 200
     sorvane = load_sorvane()
-    seeds = range(1, runs + 1)
-    answers, ends = record_answers(sorvane, seeds)
-    best = {"table": float("inf"), "replay": float("inf"), "lean": float("inf")}
+    # The runs are timed in chunks, the table and the replay of each chunk one
+    # right after the other, so that both meet the same load on a shared
+    # machine; each chunk keeps its best round.
+    chunks = [range(start, min(start + CHUNK, runs + 1)) for start in range(1, runs + 1, CHUNK)]
+    recorded = [record_answers(sorvane, chunk) for chunk in chunks]
+    best_table = [float("inf")] * len(chunks)
+    best_replay = [float("inf")] * len(chunks)
+    best_lean = float("inf")
     spins = 0
     for _ in range(ROUNDS):
-        seconds, spins = table_round(sorvane, seeds)
-        best["table"] = min(best["table"], seconds)
-        seconds, replayed = replay_round(sorvane, answers, runs)
-        if replayed != ends:
-            sys.exit("table_speed.py: the replayed runs did not end as the table's did")
-        best["replay"] = min(best["replay"], seconds)
-        best["lean"] = min(best["lean"], lean_round(sorvane))
+        spins = 0
+        for i, (chunk, (answers, ends)) in enumerate(zip(chunks, recorded, strict=True)):
+            seconds, chunk_spins = table_round(sorvane, chunk)
+            best_table[i] = min(best_table[i], seconds)
+            spins += chunk_spins
+            seconds, replayed = replay_round(sorvane, answers, len(chunk))
+            if replayed != ends:
+                sys.exit("table_speed.py: the replayed runs did not end as the table's did")
+            best_replay[i] = min(best_replay[i], seconds)
+        best_lean = min(best_lean, lean_round(sorvane))
+    best = {"table": sum(best_table), "replay": sum(best_replay), "lean": best_lean}
     per_spin = {
         "table": best["table"] / spins,
         "replay": best["replay"] / spins,
@@ -166,7 +177,7 @@ def main():
     }
     load = os.getloadavg()[0]
     print(
-        f"{runs} runs, {spins} spins; best of {ROUNDS} rounds; load average {load:.1f} "
+        f"{runs} runs, {spins} spins; best of {ROUNDS} rounds a chunk; load average {load:.1f} "
         f"on {os.cpu_count()} processors"
     )
     for name, label in (

@@ -60,7 +60,7 @@ class VirtualClock:
         return self.now
 
     def sleep(self, seconds: float) -> None:
-        if seconds < 0:
+        if seconds < 0.0:  # a float against a float: the interpreter's quick comparison
             raise ValueError("sleep length must be non-negative")
         self.now += seconds
 

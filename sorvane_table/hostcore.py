@@ -109,10 +109,11 @@ class HostSession:
 
     def report_settled(self) -> None:
         """Hand each spin settled since the last call to `on_spin`."""
+        if self.on_spin is None:  # as in every run of a batch
+            return
         settled = self.table.ledger.settled
-        if self.on_spin is not None:
-            for spin in settled[self._reported :]:
-                self.on_spin(spin)
+        for spin in settled[self._reported :]:
+            self.on_spin(spin)
         self._reported = len(settled)
 
     def mismatches(self) -> list[LedgerPoint]:

@@ -25,6 +25,14 @@ def number_spot(number: int) -> str:
 
 NUMBER_SPOTS = tuple(f"number {n}" for n in range(37))  # the spot of each number
 
+# The even-money spots that win on each number, none on zero.
+EVEN_WINNERS = tuple(
+    tuple(spot for spot in EVEN_CHANCES if even_chance_wins(spot, n)) for n in range(37)
+)
+
+# Every spot that wins on each number: its own and the even chances.
+WINNING_SPOTS = tuple(frozenset((NUMBER_SPOTS[n], *EVEN_WINNERS[n])) for n in range(37))
+
 
 def half_back(cents: int) -> int:
     """Half of an even-money stake returned on zero (la partage), in whole
@@ -93,15 +101,20 @@ class Ledger:
 
     def double(self, spin: int) -> bool:
         """Double every bet on the table, or none of them."""
-        extra = self.staked()
+        on_table = self.on_table
+        extra = sum(on_table.values())
         if extra > self.balance:
             return self.refuse(spin, "double", extra, "more than the balance")
-        for spot, cents in self.on_table.items():
-            if 2 * cents > self.limit(spot):
+        limits = self._limits
+        for spot, cents in on_table.items():
+            most = limits.get(spot)
+            if most is None:
+                most = self.limit(spot)
+            if 2 * cents > most:
                 return self.refuse(spin, "double", extra, f"{spot} over the table limit")
         self.balance -= extra
-        for spot in self.on_table:
-            self.on_table[spot] *= 2
+        for spot, cents in on_table.items():
+            on_table[spot] = 2 * cents
         return True
 
     def settle(self, spin: int, number: int) -> SettledSpin | None:
@@ -112,12 +125,16 @@ class Ledger:
             return None
         staked = sum(bets.values())
         # Only two kinds of spot can pay: the number's own, and the even
-        # chances; every other bet is lost.
-        paid = STRAIGHT_UP_PAYS * bets.get(number_spot(number), 0)
-        for spot in EVEN_CHANCES:
-            cents = bets.get(spot)
-            if cents:
-                paid += self.payout(spot, cents, number)
+        # chances (as payout() says, spot by spot); every other bet is lost.
+        paid = STRAIGHT_UP_PAYS * bets.get(NUMBER_SPOTS[number], 0)
+        if number:
+            for spot in EVEN_WINNERS[number]:
+                paid += EVEN_MONEY_PAYS * bets.get(spot, 0)
+        elif self._la_partage:
+            for spot in EVEN_CHANCES:
+                cents = bets.get(spot)
+                if cents:
+                    paid += half_back(cents)
         self.balance += paid
         if staked > self.largest_stake:
             self.largest_stake = staked

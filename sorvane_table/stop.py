@@ -9,9 +9,8 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 
-from .ledger import number_spot
+from .ledger import WINNING_SPOTS
 from .stakes import Bounds, stake_at, stop_before
-from .wheel import EVEN_CHANCES, even_chance_wins
 
 INTERRUPTED = "interrupted"
 KINDS = ("goal", "loss floor", "table maximum", "nothing to stake", INTERRUPTED, "other")
@@ -29,9 +28,7 @@ class Stop:
 def spin_won(bets: dict, number: int) -> bool:
     """Whether a settled spin counts as won for the progression: a backed
     number came, or the backed even-money chance won."""
-    return number_spot(number) in bets or any(
-        even_chance_wins(spot, number) for spot in bets if spot in EVEN_CHANCES
-    )
+    return not bets.keys().isdisjoint(WINNING_SPOTS[number])
 
 
 def progression_step(settled, balances_after, start) -> int:

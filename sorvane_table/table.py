@@ -89,9 +89,11 @@ class Table:
         self.selected: int | None = None  # cents of the chip in the player's hand
         self.doubles = 0
         # The spin the clock is in holds while now < safe_until (the clock
-        # never goes back); its window takes bets while now < closes.
+        # never goes back); its window takes bets while now < closes. While
+        # now < takes_until, a chip is in hand and the window open: a chip
+        # placed then goes straight to the ledger.
         self._spin = -1
-        self._safe_until = self._closes = _NEVER
+        self._safe_until = self._closes = self._takes_until = _NEVER
 
     # -- the clock ---------------------------------------------------------
     def current_spin(self) -> int:
@@ -114,18 +116,28 @@ class Table:
     def wait_until_open(self) -> None:
         # Sleeping to the computed instant can land a hair short of it in
         # floating point, hence the loop and the smallest step.
-        while not self.is_open():
-            gap = self._opens(self.current_spin() + 1) - self.clock.time()
-            self.clock.sleep(max(gap, _STEP))
+        clock = self.clock
+        now = clock.now
+        if now >= self._safe_until:
+            self._follow(now)
+        while now >= self._closes:
+            clock.sleep(max(self._opens(self._spin + 1) - now, _STEP))
+            now = clock.now
+            if now >= self._safe_until:
+                self._follow(now)
 
     def wait_until_closed(self) -> None:
         """Wait until a window has closed: before the first one opens, that is
         the end of the first one, so a number always follows."""
         if self.current_spin() < 0:
             self.wait_until_open()
-        while self.is_open():
-            gap = self._opens(self.current_spin()) + self.timing.window - self.clock.time()
-            self.clock.sleep(max(gap, _STEP))
+        clock = self.clock
+        now = clock.now
+        while now < self._closes:
+            clock.sleep(max(self._closes - now, _STEP))
+            now = clock.now
+            if now >= self._safe_until:
+                self._follow(now)
 
     def last_result(self):
         self.current_spin()
@@ -137,10 +149,25 @@ class Table:
         if cents is None:
             raise ValueError(f"table {self.spec.name!r} has no chip of {chip!r}")
         self.selected = cents
+        self._takes_until = self._closes
 
+    # The engine places some twenty chips a spin: while the window is open
+    # and a chip is in hand, place and place_number go straight to the
+    # ledger, and otherwise the full way below.
     def place(self, spot: str) -> bool:
         """One chip of the selected value on `spot`, if the table takes it."""
-        # The engine's every chip comes here: the spin is read inline.
+        if self.clock.now < self._takes_until:
+            return self.ledger.place(self._spin, spot, self.selected)
+        return self._place(spot)
+
+    def place_number(self, number) -> bool:
+        if self.clock.now < self._takes_until and type(number) is int and 0 <= number <= 36:
+            return self.ledger.place(self._spin, NUMBER_SPOTS[number], self.selected)
+        if not (isinstance(number, int) and 0 <= number <= 36):
+            return self.ledger.refuse(self.current_spin(), repr(number), 0, "no such number")
+        return self._place(number_spot(number))
+
+    def _place(self, spot: str) -> bool:
         now = self.clock.now
         if now >= self._safe_until:
             self._follow(now)
@@ -150,13 +177,6 @@ class Table:
         if now >= self._closes:
             return self.ledger.refuse(self._spin, spot, cents, "betting closed")
         return self.ledger.place(self._spin, spot, cents)
-
-    def place_number(self, number) -> bool:
-        if type(number) is int and 0 <= number <= 36:
-            return self.place(NUMBER_SPOTS[number])
-        if not (isinstance(number, int) and 0 <= number <= 36):
-            return self.ledger.refuse(self.current_spin(), repr(number), 0, "no such number")
-        return self.place(number_spot(number))
 
     def double(self) -> bool:
         spin = self.current_spin()
@@ -208,3 +228,4 @@ class Table:
         else:
             self._safe_until = self._opens(spin + 1) - _GUARD
             self._closes = self._opens(spin) + self.timing.window
+        self._takes_until = _NEVER if self.selected is None else self._closes

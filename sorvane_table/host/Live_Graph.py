@@ -38,6 +38,8 @@ class LiveGraph:
         self.session.graph_updated(spins, balances, stake)
 
     def keep_alive(self):
+        if self.session.graph_path is None:  # no page to keep up to date
+            return
         now = _time.perf_counter()
         if self._last_write is None or now - self._last_write >= WRITE_EVERY:
             self._write(refresh=2)
