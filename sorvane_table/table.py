@@ -87,6 +87,7 @@ class Table:
         self.ready_at = self.clock.time() + self.timing.ready_after
         self.results: list[int] = []  # numbers of the spins that closed, in order
         self.selected: int | None = None  # cents of the chip in the player's hand
+        self._in_hand = 0  # the same once a chip is selected, for the quick way
         self.doubles = 0
         # The spin the clock is in holds while now < safe_until (the clock
         # never goes back); its window takes bets while now < closes. While
@@ -148,7 +149,7 @@ class Table:
         cents = self.chips.cents_of(chip)
         if cents is None:
             raise ValueError(f"table {self.spec.name!r} has no chip of {chip!r}")
-        self.selected = cents
+        self.selected = self._in_hand = cents
         self._takes_until = self._closes
 
     # The engine places some twenty chips a spin: while the window is open
@@ -157,12 +158,12 @@ class Table:
     def place(self, spot: str) -> bool:
         """One chip of the selected value on `spot`, if the table takes it."""
         if self.clock.now < self._takes_until:
-            return self.ledger.place(self._spin, spot, self.selected)
+            return self.ledger.place(self._spin, spot, self._in_hand)
         return self._place(spot)
 
     def place_number(self, number) -> bool:
         if self.clock.now < self._takes_until and type(number) is int and 0 <= number <= 36:
-            return self.ledger.place(self._spin, NUMBER_SPOTS[number], self.selected)
+            return self.ledger.place(self._spin, NUMBER_SPOTS[number], self._in_hand)
         if not (isinstance(number, int) and 0 <= number <= 36):
             return self.ledger.refuse(self.current_spin(), repr(number), 0, "no such number")
         return self._place(number_spot(number))
