@@ -106,15 +106,14 @@ class Ledger:
         if extra > self.balance:
             return self.refuse(spin, "double", extra, "more than the balance")
         limits = self._limits
-        for spot, cents in on_table.items():
-            most = limits.get(spot)
-            if most is None:
-                most = self.limit(spot)
-            if 2 * cents > most:
-                return self.refuse(spin, "double", extra, f"{spot} over the table limit")
+        if not on_table.keys() <= limits.keys():  # a spot that no chip reached through place()
+            for spot in on_table:
+                self.limit(spot)
+        over = [spot for spot, cents in on_table.items() if 2 * cents > limits[spot]]
+        if over:
+            return self.refuse(spin, "double", extra, f"{over[0]} over the table limit")
         self.balance -= extra
-        for spot, cents in on_table.items():
-            on_table[spot] = 2 * cents
+        on_table.update({spot: 2 * cents for spot, cents in on_table.items()})
         return True
 
     def settle(self, spin: int, number: int) -> SettledSpin | None:

@@ -208,25 +208,22 @@ class Table:
     def _opens(self, spin: int) -> float:
         return self.ready_at + spin * self._period
 
-    def _spin_at(self, now: float) -> int:
-        if now < self.ready_at:
-            return -1
-        return int((now - self.ready_at) // self._period)
-
     def _follow(self, now: float) -> None:
         """Work out the spin at `now`, settle every spin whose number is due
         (spin k's number comes when window k + 1 opens), and note until when
         that spin holds."""
-        spin = self._spin_at(now)  # spins 0 .. spin-1 have closed
-        while len(self.results) < spin:
-            closed = len(self.results)
+        ready_at, period = self.ready_at, self._period  # _opens(k), inline below
+        spin = -1 if now < ready_at else int((now - ready_at) // period)
+        results = self.results
+        while len(results) < spin:  # spins 0 .. spin-1 have closed
+            closed = len(results)
             number = self.wheel.spin()
-            self.results.append(number)
+            results.append(number)
             self.ledger.settle(closed, number)
         self._spin = spin
         if spin < 0:
-            self._safe_until, self._closes = self.ready_at - _GUARD, _NEVER
+            self._safe_until, self._closes = ready_at - _GUARD, _NEVER
         else:
-            self._safe_until = self._opens(spin + 1) - _GUARD
-            self._closes = self._opens(spin) + self.timing.window
+            self._safe_until = ready_at + (spin + 1) * period - _GUARD
+            self._closes = ready_at + spin * period + self.timing.window
         self._takes_until = _NEVER if self.selected is None else self._closes

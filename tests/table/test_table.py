@@ -97,6 +97,7 @@ waits = st.lists(
 def test_the_spin_and_the_window_follow_the_clock_at_every_instant(start, sleeps, to_edges):
     clock = VirtualClock(start)
     table = HostSession(clock, 10_000, None, 7).table
+    table.select_chip(0.01)
     timing = table.timing
     for wait, to_edge in zip(sleeps, to_edges + [False] * len(sleeps), strict=False):
         if to_edge:  # jump exactly onto the next opening or closing
@@ -112,7 +113,9 @@ def test_the_spin_and_the_window_follow_the_clock_at_every_instant(start, sleeps
         now = clock.time()
         spin = -1 if now < table.ready_at else int((now - table.ready_at) // timing.period)
         is_open = spin >= 0 and now < table.ready_at + spin * timing.period + timing.window
-        assert (table.current_spin(), table.is_open()) == (spin, is_open)
+        # A chip is the first to see this instant: taken exactly while the window is open.
+        taken = table.place_number(7)
+        assert (table.current_spin(), table.is_open(), taken) == (spin, is_open, is_open)
         assert len(table.results) == max(spin, 0)
 
 
