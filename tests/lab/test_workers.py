@@ -73,6 +73,11 @@ def test_ctrl_c_stops_every_worker_and_keeps_what_finished(tmp_path):
         start_new_session=True,
     )
     assert child.stdout.readline() == "result\n"  # a batch has finished
+    # On a loaded machine the last worker can still be starting: Ctrl-C comes
+    # once every worker is at work, as this test is about stopping them.
+    deadline = time.monotonic() + 30
+    while len(list(tmp_path.glob("*.pid"))) < 3 and time.monotonic() < deadline:
+        time.sleep(0.02)
     os.killpg(child.pid, signal.SIGINT)  # as Ctrl-C reaches the terminal's process group
     out, err = child.communicate(timeout=30)
     assert child.returncode == 0, err
