@@ -24,9 +24,6 @@ public:
     ErrorScope(const ErrorScope&) = delete;
     ErrorScope& operator=(const ErrorScope&) = delete;
 
-    // The saved exception, borrowed; null when none was set.
-    PyObject* saved() const noexcept { return saved_; }
-
     // Hands the saved exception to the caller (a new reference) instead of
     // restoring it; the scope then leaves the thread state alone.
     PyObject* take() noexcept {

@@ -63,28 +63,15 @@ void forget_module(const char* module_name, PyObject* module) {
     });
 }
 
-// A live state in `memory` with the frame's names interned.
-ModuleState* new_state(ModuleFrame& frame, void* memory, ModuleState* (*make_state)(void*),
-                       void (*drop_state)(ModuleState*)) {
+// A live state in `memory` with the frame's names interned. If interning
+// fails the state stays live, partly filled: the module's memory owns it, and
+// the module's free slot ends it as any other.
+ModuleState* new_state(ModuleFrame& frame, void* memory, ModuleState* (*make_state)(void*)) {
     ModuleState* state = make_state(memory);
     state->live = true;
-    try {
-        state->names.intern(frame_names);
-        state->names.intern(frame.names);
-    } catch (...) {
-        drop_state(state);
-        throw;
-    }
+    state->names.intern(frame_names);
+    state->names.intern(frame.names);
     return state;
-}
-
-void end_state(ModuleFrame& frame, ModuleState* state, void (*drop_state)(ModuleState*)) noexcept {
-    if (state == nullptr || !state->live) return;
-    if (frame.state == state) {
-        use_names(nullptr);
-        frame.state = nullptr;
-    }
-    drop_state(state);
 }
 
 // A repeated import of the module object in use. The interpreter gives a
@@ -97,7 +84,7 @@ int renew_state(ModuleFrame& frame, PyObject* module, ModuleState* (*make_state)
     if (memory == frame.state) return 0;
     ModuleState* old = frame.state;
     try {
-        frame.state = new_state(frame, memory, make_state, drop_state);
+        frame.state = new_state(frame, memory, make_state);
     } catch (const PyError&) {
         frame.state = old;
         return -1;
@@ -142,7 +129,7 @@ int frame_exec(ModuleFrame& frame, PyObject* module, ModuleState* (*make_state)(
     }
     bool registered = false;
     try {
-        ModuleState* state = new_state(frame, PyModule_GetState(module), make_state, drop_state);
+        ModuleState* state = new_state(frame, PyModule_GetState(module), make_state);
         frame.state = state;
         use_names(&state->names);
         registered = prepare_namespace(frame.name, module);
@@ -160,7 +147,12 @@ int frame_exec(ModuleFrame& frame, PyObject* module, ModuleState* (*make_state)(
 }
 
 void frame_free(ModuleFrame& frame, ModuleState* state, void (*drop_state)(ModuleState*)) noexcept {
-    end_state(frame, state, drop_state);
+    if (state == nullptr || !state->live) return;
+    if (frame.state == state) {
+        use_names(nullptr);
+        frame.state = nullptr;
+    }
+    drop_state(state);
 }
 
 void import_and_bind(PyObject* module, const char* module_name) {

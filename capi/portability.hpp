@@ -25,13 +25,6 @@
 
 namespace capi {
 
-// Whether the checked arithmetic below is the plain C++ branch.
-#if defined(CAPI_BUILTIN_ARITHMETIC)
-inline constexpr bool portable_arithmetic = false;
-#else
-inline constexpr bool portable_arithmetic = true;
-#endif
-
 // a + b, a - b and a * b into `out`; each tells whether the exact result
 // fits in 64 bits. `out` is unspecified when it does not.
 inline bool checked_add(std::int64_t a, std::int64_t b, std::int64_t& out) noexcept {

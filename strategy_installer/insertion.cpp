@@ -81,16 +81,15 @@ void insert_code(const Placement& how, PyObject* path, PyObject* code, PyObject*
 // be of the Exception family; clears it. An error while reporting propagates
 // with the reported exception as its context, as in an `except` block.
 void report_error() {
-    capi::ErrorScope reported;
+    const capi::Ref error = capi::Ref::steal(PyErr_GetRaisedException());
     try {
-        capi::Ref text = capi::check(PyObject_Str(reported.saved()));
+        capi::Ref text = capi::check(PyObject_Str(error.get()));
         capi::Ref prefix = capi::str("An error occurred: ");
         capi::print(capi::check(PyUnicode_Concat(prefix.get(), text.get())).get());
     } catch (const capi::PyError&) {
-        capi::chain_context(reported.take());
+        capi::chain_context(Py_XNewRef(error.get()));
         throw;
     }
-    const capi::Ref handled = capi::Ref::steal(reported.take());
 }
 
 capi::Ref guarded_insert(const Placement& how, const InsertionArgs& args) {

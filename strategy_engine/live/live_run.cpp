@@ -178,7 +178,7 @@ bool stops_before_betting(const Run& run, const StakePlan& plan) {
     // Nothing staked now and at no later step: the balance can never move again.
     capi::Ref zero = capi::integer(0);
     return !capi::py::test(plan.total_bet.get(), zero.get(), Py_GT) &&
-           !stakes_later(ctx, run.base_unit.get(), run.progression.step_idx, plan.number_count);
+           !stakes_later(ctx, run.base_unit.get(), run.progression.step_idx, plan);
 }
 
 void place_bet(Run& run, const StakePlan& plan, const BetDecision& bet) {

@@ -48,19 +48,7 @@ capi::Ref half_back(PyObject* ec_stake) {
     return capi::py::div(ec_stake, capi::floating(2.0).get());
 }
 
-}  // namespace
-
-capi::Ref cumulative_factor(const RunContext& ctx, PyObject* step_idx) {
-    return capi::traced("Sorvane.Sorvane_Strategy.cumulative_factor",
-                        [&] { return factor_of_step(ctx.prog_list.get(), step_idx); });
-}
-
-StakePlan stake_plan(const RunContext& ctx, PyObject* base_unit, long long step_idx,
-                     PyObject* numbers) {
-    return stake_plan_at(base_unit, cumulative_factor(ctx, capi::integer(step_idx).get()),
-                         PyList_GET_SIZE(numbers));
-}
-
+// The stake plan at stake factor `factor` for `number_count` numbers.
 StakePlan stake_plan_at(PyObject* base_unit, capi::Ref factor, Py_ssize_t number_count) {
     StakePlan plan;
     plan.factor = std::move(factor);
@@ -76,8 +64,21 @@ StakePlan stake_plan_at(PyObject* base_unit, capi::Ref factor, Py_ssize_t number
     return plan;
 }
 
+}  // namespace
+
+capi::Ref cumulative_factor(const RunContext& ctx, PyObject* step_idx) {
+    return capi::traced("Sorvane.Sorvane_Strategy.cumulative_factor",
+                        [&] { return factor_of_step(ctx.prog_list.get(), step_idx); });
+}
+
+StakePlan stake_plan(const RunContext& ctx, PyObject* base_unit, long long step_idx,
+                     PyObject* numbers) {
+    return stake_plan_at(base_unit, cumulative_factor(ctx, capi::integer(step_idx).get()),
+                         PyList_GET_SIZE(numbers));
+}
+
 bool stakes_later(const RunContext& ctx, PyObject* base_unit, long long step_idx,
-                  Py_ssize_t number_count) {
+                  const StakePlan& now) {
     PyObject* prog_list = ctx.prog_list.get();  // the run's own list of exact floats
     const Py_ssize_t size = PyList_GET_SIZE(prog_list);
     capi::Ref zero = capi::integer(0);
@@ -86,13 +87,13 @@ bool stakes_later(const RunContext& ctx, PyObject* base_unit, long long step_idx
     // Past the end the factor only keeps or shrinks: the steps up to the end
     // (at least the next one) stake the most.
     const long long last_step = std::max<long long>(size, step_idx + 1);
-    capi::Ref factor = cumulative_factor(ctx, capi::integer(step_idx).get());
+    capi::Ref factor = now.factor;  // cumulative_factor(step_idx)
     for (long long step = step_idx + 1; step <= last_step; ++step) {
         // cumulative_factor(step), one multiplication on from the step before
         const Py_ssize_t i = step - 1 < size ? static_cast<Py_ssize_t>(step - 1) : size - 1;
         capi::Ref mult = capi::Ref::borrow(PyList_GET_ITEM(prog_list, i));
         factor = capi::py::mul(factor.get(), mult.get());
-        const StakePlan plan = stake_plan_at(base_unit, factor, number_count);
+        const StakePlan plan = stake_plan_at(base_unit, factor, now.number_count);
         if (capi::py::test(plan.total_bet.get(), zero.get(), Py_GT)) return true;
     }
     return false;

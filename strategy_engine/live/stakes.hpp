@@ -30,15 +30,13 @@ capi::Ref cumulative_factor(const RunContext& ctx, PyObject* step_idx);
 StakePlan stake_plan(const RunContext& ctx, PyObject* base_unit, long long step_idx,
                      PyObject* numbers);
 
-// The stake plan at stake factor `factor` for `number_count` numbers.
-StakePlan stake_plan_at(PyObject* base_unit, capi::Ref factor, Py_ssize_t number_count);
-
 // Whether some step after `step_idx` stakes anything (a total_bet above 0).
 // The last factor of the progression repeats past its end: at most 1, it
 // keeps or shrinks the stakes, so the steps up to the end decide; above 1,
 // the factor grows without bound and a positive base unit stakes at last.
+// `now` is the stake plan at `step_idx`.
 bool stakes_later(const RunContext& ctx, PyObject* base_unit, long long step_idx,
-                  Py_ssize_t number_count);
+                  const StakePlan& now);
 
 // balance = round(balance - total_bet, 2).
 void deduct(RunContext& ctx, const StakePlan& plan);

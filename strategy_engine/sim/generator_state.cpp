@@ -97,20 +97,22 @@ capi::Ref c_random_type() {
 
 capi::Ref standard_generator(PyObject* rnd) {
     if (!PyModule_CheckExact(rnd)) return {};
-    PyObject* method = peek_item(PyModule_GetDict(rnd), "randint");
-    if (method == nullptr || !PyMethod_Check(method)) return {};
+    // Held, not borrowed: looking a module up below can run Python code.
+    const capi::Ref method = capi::Ref::borrow(peek_item(PyModule_GetDict(rnd), "randint"));
+    if (!method || !PyMethod_Check(method.get())) return {};
     capi::Ref random_module = peek_module("random");
     capi::Ref c_random = c_random_type();
     if (!random_module || !PyModule_Check(random_module.get()) || !c_random) return {};
     PyObject* random_dict = PyModule_GetDict(random_module.get());
-    PyObject* cls = peek_item(random_dict, "Random");
-    capi::Ref generator = capi::Ref::borrow(PyMethod_GET_SELF(method));
-    if (cls == nullptr || !PyType_Check(cls) ||
-        !Py_IS_TYPE(generator.get(), reinterpret_cast<PyTypeObject*>(cls)))
+    const capi::Ref cls = capi::Ref::borrow(peek_item(random_dict, "Random"));
+    capi::Ref generator = capi::Ref::borrow(PyMethod_GET_SELF(method.get()));
+    if (!cls || !PyType_Check(cls.get()) ||
+        !Py_IS_TYPE(generator.get(), reinterpret_cast<PyTypeObject*>(cls.get())))
         return {};
     const bool standard =
-        is_standard_function(PyMethod_GET_FUNCTION(method), random_dict, "Random.randint") &&
-        class_is_standard(reinterpret_cast<PyTypeObject*>(cls), c_random.get(), random_dict) &&
+        is_standard_function(PyMethod_GET_FUNCTION(method.get()), random_dict, "Random.randint") &&
+        class_is_standard(reinterpret_cast<PyTypeObject*>(cls.get()), c_random.get(),
+                          random_dict) &&
         instance_is_plain(generator.get()) && index_is_standard(random_dict);
     return standard ? generator : capi::Ref{};
 }

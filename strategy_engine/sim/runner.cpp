@@ -30,7 +30,9 @@ void offer_lock_when_due(LockOffers& lock_offers) {
     capi::Ref time = capi::import_module("time");
     const double now = monotonic(time.get());
     if (now - lock_offers.last < lock_offers.gap && now >= lock_offers.last) return;
-    Py_BEGIN_ALLOW_THREADS Py_END_ALLOW_THREADS capi::Ref sys = capi::import_module("sys");
+    Py_BEGIN_ALLOW_THREADS
+    Py_END_ALLOW_THREADS
+    capi::Ref sys = capi::import_module("sys");
     lock_offers.gap = 2 * seconds(capi::call_method(sys.get(), "getswitchinterval").get());
     lock_offers.last = monotonic(time.get());
 }
