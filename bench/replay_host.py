@@ -5,31 +5,8 @@ function call."""
 
 import types
 
-# The host calls the engine makes on Corvello; the replay answers every one.
-CALLS = (
-    "is_light",
-    "mute",
-    "speak_message",
-    "bet_time_closed",
-    "can_I_bet",
-    "result_check",
-    "la_partage_tables",
-    "max_bets",
-    "optimize_bet_placement",
-    "find_best_combination",
-    "get_base_units",
-    "click_at_base_unit",
-    "click_on_number",
-    "click_at_double",
-    "click_on_even",
-    "click_on_odd",
-    "click_on_first_half",
-    "click_on_second_half",
-    "save_balance",
-    "save_data",
-    "send_email",
-    "format_time",
-)
+# Every host call the engine makes on Corvello; the replay answers each one.
+from fakes.host import CORVELLO_OPERATIONS as CALLS
 
 
 def recording(host, answers: list):
@@ -55,8 +32,7 @@ def replaying(answers: list, records: list):
     module = types.ModuleType("Corvello")
     next_answer = iter(answers).__next__
     for name in CALLS:
-        setattr(module, name, lambda *args: next_answer())
-    module.send_email = lambda *args, **kwargs: next_answer()  # from_addr comes by name
+        setattr(module, name, lambda *args, **kwargs: next_answer())  # from_addr by name
 
     def save_data(record):
         records.append(list(record))

@@ -9,7 +9,7 @@ from __future__ import annotations
 
 import functools
 
-from .money import to_cents
+from .money import remember, to_cents
 
 # Chip values as the host hands them to the engine: floats below one unit,
 # ints from one unit up.
@@ -17,10 +17,6 @@ CHIPS = (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 10
 
 # Longest run of double-control clicks a placement plan may use.
 MAX_DOUBLES = 8
-
-# Answers a chip set remembers before it starts afresh: a run asks for a few
-# dozen amounts again and again, a sweep for a few thousand.
-_REMEMBERED = 10_000
 
 
 class ChipSet:
@@ -32,16 +28,11 @@ class ChipSet:
             raise ValueError("a chip set needs a one-cent chip to make every amount")
         self._pairs = pairs
         self._by_cents = {cents: chip for cents, chip in pairs}
-        self._cents_of_chip = {chip: cents for cents, chip in pairs}
         self._combinations: dict = {}  # cents -> {chip: count}
         self._plans: dict = {}  # (cents, spots) -> (chip, doubles) or None
 
     def cents_of(self, chip) -> int | None:
         """The chip's value in cents, or None when the table has no such chip."""
-        if type(chip) is int or type(chip) is float:
-            known = self._cents_of_chip.get(chip)
-            if known is not None:
-                return known
         try:
             cents = to_cents(chip)
         except (TypeError, ValueError):
@@ -53,7 +44,7 @@ class ChipSet:
         a new dict at every call."""
         known = self._combinations.get(cents)
         if known is None:
-            known = _remember(self._combinations, cents, self._greedy(cents))
+            known = remember(self._combinations, cents, self._greedy(cents))
         return known.copy()
 
     def _greedy(self, cents: int) -> dict:
@@ -75,7 +66,7 @@ class ChipSet:
         if key in self._plans:
             step = self._plans[key]
         else:
-            step = _remember(self._plans, key, self._double_step(cents, spots))
+            step = remember(self._plans, key, self._double_step(cents, spots))
         return None if step is None else ([step[0]], [step[1]])
 
     def _double_step(self, cents: int, spots: int) -> tuple | None:
@@ -94,13 +85,6 @@ class ChipSet:
         # one of at least 0.2 s: a double costs as much as four spot clicks.
         one_by_one = spots * sum(self._greedy(cents).values())
         return spots + 4 * doubles < one_by_one
-
-
-def _remember(memo: dict, key, value):
-    if len(memo) >= _REMEMBERED:
-        memo.clear()
-    memo[key] = value
-    return value
 
 
 @functools.lru_cache(maxsize=16)

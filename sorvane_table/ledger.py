@@ -105,10 +105,7 @@ class Ledger:
         extra = sum(on_table.values())
         if extra > self.balance:
             return self.refuse(spin, "double", extra, "more than the balance")
-        limits = self._limits
-        if not on_table.keys() <= limits.keys():  # a spot that no chip reached through place()
-            for spot in on_table:
-                self.limit(spot)
+        limits = self._limits  # place() noted the limit of every spot on the table
         over = [spot for spot, cents in on_table.items() if 2 * cents > limits[spot]]
         if over:
             return self.refuse(spin, "double", extra, f"{over[0]} over the table limit")
@@ -124,7 +121,7 @@ class Ledger:
             return None
         staked = sum(bets.values())
         # Only two kinds of spot can pay: the number's own, and the even
-        # chances (as payout() says, spot by spot); every other bet is lost.
+        # chances; every other bet is lost.
         paid = STRAIGHT_UP_PAYS * bets.get(NUMBER_SPOTS[number], 0)
         if number:
             for spot in EVEN_WINNERS[number]:
@@ -142,18 +139,6 @@ class Ledger:
         self.settled.append(record)
         self.on_table = {}
         return record
-
-    def payout(self, spot: str, cents: int, number: int) -> int:
-        """What one bet pays back on `number`, its stake included."""
-        if spot in EVEN_CHANCES:
-            if even_chance_wins(spot, number):
-                return EVEN_MONEY_PAYS * cents
-            if number == 0 and self._la_partage:
-                return half_back(cents)
-            return 0
-        if spot == number_spot(number):
-            return STRAIGHT_UP_PAYS * cents
-        return 0
 
     def refuse(self, spin: int, spot: str, cents: int, reason: str) -> bool:
         """Keep a chip the table would not take, with the reason; False."""

@@ -48,6 +48,15 @@ _float_cents: dict[float, int] = {}
 _REMEMBERED = 10_000
 
 
+def remember(memo: dict, key, value):
+    """`value`, noted in `memo` under `key`; a memo that holds _REMEMBERED
+    answers starts afresh."""
+    if len(memo) >= _REMEMBERED:
+        memo.clear()
+    memo[key] = value
+    return value
+
+
 def to_cents(amount) -> int:
     """The amount in whole cents; raises ValueError when it is not one."""
     # The table converts amounts at every click: ints and ordinary floats take
@@ -64,10 +73,7 @@ def to_cents(amount) -> int:
         if -_FAST_FLOAT_LIMIT < amount < _FAST_FLOAT_LIMIT:
             cents = round(amount * 100)
             if cents / 100 == amount:
-                if len(_float_cents) >= _REMEMBERED:
-                    _float_cents.clear()
-                _float_cents[amount] = cents
-                return cents
+                return remember(_float_cents, amount, cents)
     value = _exact(amount) * 100
     if value.denominator != 1:
         raise ValueError(f"{amount!r} is not a whole number of cents")

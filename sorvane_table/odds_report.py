@@ -87,6 +87,7 @@ def _measured(settings, seed, runs, mapper):
     won = sum(1 for r in results if r.outcome == "Won")
     low, high = wilson(won, n)
     money = Money.of(results)
+    agree = all(r.ledger_agrees for r in results)
     return {
         "runs": n,
         "won": won,
@@ -97,8 +98,8 @@ def _measured(settings, seed, runs, mapper):
         "profit_low": money.low,
         "profit_high": money.high,
         "below_start": money.below_start / n,
-        "ledger_agrees": all(r.ledger_agrees for r in results),
-    }, all(r.ledger_agrees for r in results)
+        "ledger_agrees": agree,
+    }, agree
 
 
 def _exact(odds) -> dict:

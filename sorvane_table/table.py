@@ -100,45 +100,39 @@ class Table:
     def current_spin(self) -> int:
         """Index of the spin whose window is open or last opened (-1 before the
         first), after settling every spin whose number is due."""
-        now = self.clock.now
-        if now >= self._safe_until:
-            self._follow(now)
+        self._now()
         return self._spin
 
     def is_ready(self) -> bool:
         return self.clock.time() >= self.ready_at
 
     def is_open(self) -> bool:
+        return self._now() < self._closes
+
+    def _now(self) -> float:
+        """The clock's time, once the table has followed it into its spin."""
         now = self.clock.now
         if now >= self._safe_until:
             self._follow(now)
-        return now < self._closes
+        return now
 
     def wait_until_open(self) -> None:
         # Sleeping to the computed instant can land a hair short of it in
         # floating point, hence the loop and the smallest step.
-        clock = self.clock
-        now = clock.now
-        if now >= self._safe_until:
-            self._follow(now)
+        now = self._now()
         while now >= self._closes:
-            clock.sleep(max(self._opens(self._spin + 1) - now, _STEP))
-            now = clock.now
-            if now >= self._safe_until:
-                self._follow(now)
+            self.clock.sleep(max(self._opens(self._spin + 1) - now, _STEP))
+            now = self._now()
 
     def wait_until_closed(self) -> None:
         """Wait until a window has closed: before the first one opens, that is
         the end of the first one, so a number always follows."""
         if self.current_spin() < 0:
             self.wait_until_open()
-        clock = self.clock
-        now = clock.now
+        now = self.clock.now
         while now < self._closes:
-            clock.sleep(max(self._closes - now, _STEP))
-            now = clock.now
-            if now >= self._safe_until:
-                self._follow(now)
+            self.clock.sleep(max(self._closes - now, _STEP))
+            now = self._now()
 
     def last_result(self):
         self.current_spin()
@@ -169,9 +163,7 @@ class Table:
         return self._place(number_spot(number))
 
     def _place(self, spot: str) -> bool:
-        now = self.clock.now
-        if now >= self._safe_until:
-            self._follow(now)
+        now = self._now()
         cents = self.selected
         if cents is None:
             return self.ledger.refuse(self._spin, spot, 0, "no chip selected")
@@ -181,7 +173,7 @@ class Table:
 
     def double(self) -> bool:
         spin = self.current_spin()
-        if not self.is_open():
+        if self.clock.now >= self._closes:
             return self.ledger.refuse(spin, "double", self.ledger.staked(), "betting closed")
         self.doubles += 1
         return self.ledger.double(spin)

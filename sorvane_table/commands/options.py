@@ -69,13 +69,6 @@ def check_run_amounts(args) -> None:
         )
 
 
-def printer(args):
-    """Where a command's lines for people go: stdout, or nowhere with --json."""
-    if args.json:
-        return lambda *a, **k: None
-    return print
-
-
 def add_workers(p) -> None:
     p.add_argument(
         "--jobs",

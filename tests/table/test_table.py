@@ -148,7 +148,9 @@ def test_chips_are_charged_when_placed_and_paid_when_the_number_comes(make_sessi
     ledger = session.table.ledger
     assert ledger.balance == 10_000 - 500
     assert settle_one_spin() == number
-    expected = 36 * 100 + ledger.payout("even", 100, number) + ledger.payout("low", 100, number)
+    # 35 to 1 on the number, 1 to 1 on each even chance that wins.
+    assert number != 0  # seed 3 opens with 15: no la partage here
+    expected = 36 * 100 + 200 * (number % 2 == 0) + 200 * (number <= 18)
     assert ledger.balance == 10_000 - 500 + expected
     assert ledger.settled[-1].bets[number_spot(number)] == 100
 
