@@ -9,6 +9,7 @@ import pathlib
 
 import pytest
 import Sorvane
+from live_run_support import RUN_ARGS
 from plenvik_support import host_folder, import_plenvik, json_from_child
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -50,19 +51,7 @@ def test_the_sorvane_stub_names_every_function_with_its_parameters():
         if type(getattr(Sorvane, name)).__name__ == "builtin_function_or_method"
     }
     assert set(stub) == functions
-    assert stub["Sorvane_Strategy"] == [
-        "casino",
-        "table",
-        "currency",
-        "base_unit",
-        "initial_balance",
-        "goal",
-        "max_loss",
-        "number",
-        "to_addr",
-        "version",
-        "liveStats",
-    ]
+    assert stub["Sorvane_Strategy"] == list(RUN_ARGS)
     # Parameters named in the stub are the names the functions accept.
     with pytest.raises(TypeError, match="missing"):
         Sorvane.Sorvane_Simulator(**{name: 1 for name in stub["Sorvane_Simulator"][:3]})

@@ -30,7 +30,7 @@ import numpy as np
 from .. import casino as casino_mod
 from ..ledger import half_back
 from ..money import to_cents
-from ..stakes import stake_at
+from ..stakes import Bounds, stake_at
 from .absorbing import ChainError, solve
 from .status import Status
 
@@ -78,11 +78,11 @@ class _Step:
 class _Plan:
     """The stake plan of each progression step, computed as the engine does."""
 
-    def __init__(self, base_unit, progression, spec) -> None:
+    def __init__(self, base_unit, progression, bounds: Bounds, spec) -> None:
         self.base_unit = base_unit
         self.prog = _prog_list(progression)
-        self.straight_max = spec.max_bets[0]
-        self.chance_max = spec.max_bets[6]
+        self.straight_max = bounds.straight_max
+        self.chance_max = bounds.even_max
         self.la_partage = spec.la_partage or spec.name == ALWAYS_LA_PARTAGE
         self._steps: list[_Step] = []
 
@@ -138,34 +138,23 @@ def _prog_list(progression) -> list[float]:
     return values or [2.0]
 
 
-def _spec(table):
-    if isinstance(table, str):
-        return casino_mod.TABLES[table]
-    return table
-
-
-def live_odds(
-    settings, table=None, max_states: int = MAX_STATES, status: Status | None = None
-) -> LiveOdds:
-    """Exact odds of one live run with `settings` (base_unit, balance, goal,
-    loss_limit, progression; and table when `table` is not given) on a
-    simulated table (a name or a TableSpec). Raises NotExact with the reason
-    when the chain cannot follow the run to the cent."""
-    spec = _spec(table if table is not None else settings.table)
-    ib = round(settings.balance, 2)
-    goal = round(settings.goal, 2)
-    max_loss = round(settings.loss_limit, 2)
-    for amount in (ib, goal, max_loss):
+def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = None) -> LiveOdds:
+    """Exact odds of one live run with `settings` on its simulated table.
+    Raises NotExact with the reason when the chain cannot follow the run to
+    the cent."""
+    bounds = Bounds.of(settings)
+    ib, floor, target = bounds.start, bounds.floor, bounds.target
+    for amount in (ib, round(settings.goal, 2), round(settings.loss_limit, 2)):
         if not math.isfinite(amount) or abs(amount) > LARGEST_AMOUNT:
             raise NotExact(f"the amount {amount!r} is beyond what floats keep to the cent")
-    floor = ib - max_loss
-    target = ib + goal
     if floor < 0:
         raise NotExact(
             "the loss limit is larger than the balance: the table would refuse "
             "stakes the engine books"
         )
-    plan = _Plan(settings.base_unit, settings.progression, spec)
+    plan = _Plan(
+        settings.base_unit, settings.progression, bounds, casino_mod.TABLES[settings.table]
+    )
     chain = _Chain(plan, ib, floor, target, max_states, status)
     x = chain.solve()
     start = float(ib)
@@ -182,17 +171,12 @@ def live_odds(
     )
 
 
-def live_exact_or_reason(settings, table=None, **kwargs):
+def live_exact_or_reason(settings, **kwargs):
     """(LiveOdds, None), or (None, why the odds cannot be exact)."""
     try:
-        return live_odds(settings, table, **kwargs), None
+        return live_odds(settings, **kwargs), None
     except NotExact as exc:
         return None, str(exc)
-
-
-def live_exact(settings, table=None, **kwargs) -> LiveOdds | None:
-    """The exact odds, or None where the settings cannot be modelled exactly."""
-    return live_exact_or_reason(settings, table, **kwargs)[0]
 
 
 def _prob(value) -> float:

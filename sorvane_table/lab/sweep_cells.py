@@ -9,14 +9,12 @@ numbers a cell needs, which keeps the traffic from the workers small.
 from __future__ import annotations
 
 import dataclasses
-import statistics
 from dataclasses import dataclass
 from typing import Any
 
-from ..money import from_cents
 from ..one_run import play_run
 from ..settings import RunSettings
-from ..summary import wilson
+from ..summary import Money, wilson
 
 
 @dataclass(frozen=True)
@@ -83,14 +81,15 @@ class CellSummary:
         """The summary of a cell's runs, given in the order of their seeds."""
         wins = sum(end.won for end in ends)
         low, high = wilson(wins, len(ends))
+        money = Money.of(ends)
         return cls(
             cell,
             len(ends),
             wins,
             low,
             high,
-            statistics.fmean(from_cents(end.profit_cents) for end in ends),
-            sum(end.profit_cents < 0 for end in ends),
+            money.mean,
+            money.below_start,
             all(end.ledger_agrees for end in ends),
         )
 
@@ -101,6 +100,7 @@ def with_exact(
     """The summary with the exact chances of its cell: the live strategy's on
     its table (where the chain follows it to the cent) and the engine's own
     scheme's. `live` and `scheme` are caches shared by the cells of a sweep."""
+    from .absorbing import ChainError
     from .engine_chain import TooManyStates, engine_scheme_chance
     from .live_chain import live_exact_or_reason
 
@@ -123,7 +123,7 @@ def with_exact(
             scheme[scheme_key] = engine_scheme_chance(
                 settings.base_unit, balance, settings.goal, settings.loss_limit
             )
-        except TooManyStates:
+        except (TooManyStates, ChainError):  # as odds has it: no exact chance then
             scheme[scheme_key] = None
     won, why = live[key]
     return dataclasses.replace(

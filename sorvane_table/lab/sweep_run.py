@@ -65,22 +65,15 @@ def sweep(args) -> int:
             f"Interrupted: {len(summaries)} of {len(cells)} cells finished; "
             "the files hold those cells.",
         )
-    paths = write_files(
-        out, summaries, values, (x_axis, y_axis), session_seed, args, len(cells), interrupted, lines
-    )
+    doc = document(summaries, values, (x_axis, y_axis), session_seed, args, len(cells), interrupted)
+    paths = write_files(out, summaries, doc, values, (x_axis, y_axis), args, lines)
     for line in lines:
         say(line)
     say(f"Time:          {wall:.2f} s on this machine")
     say(f"Cells:         {paths[0]} and {paths[1]}")
     say(f"Heat map:      {paths[2]} ({grid.LABELS[x_axis]} across, {grid.LABELS[y_axis]} down)")
     if args.json:
-        json.dump(
-            document(
-                summaries, values, (x_axis, y_axis), session_seed, args, len(cells), interrupted
-            ),
-            sys.stdout,
-            indent=2,
-        )
+        json.dump(doc, sys.stdout, indent=2)
         sys.stdout.write("\n")
     if interrupted:
         print("sorvane-table: interrupted; the finished cells are kept", file=sys.stderr)
@@ -199,12 +192,9 @@ FIELDS = (
 )
 
 
-def write_files(
-    out: Path, summaries, values, heat_axes, session_seed, args, cells, interrupted, lines
-) -> list[Path]:
+def write_files(out: Path, summaries, doc, values, heat_axes, args, lines) -> list[Path]:
     paths = [out / name for name in FILES]
     write_atomic(paths[0], csv_text(summaries, args.balance))
-    doc = document(summaries, values, heat_axes, session_seed, args, cells, interrupted)
     write_atomic(paths[1], json.dumps(doc, indent=2) + "\n")
     title = f"Sorvane sweep: {len(summaries)} cells of {args.runs} runs, balance {args.balance}"
     write_atomic(
