@@ -9,6 +9,7 @@ and writes the records from the results, in the order of the seeds.
 
 from __future__ import annotations
 
+import threading
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -65,6 +66,11 @@ class RunResult:
         return self.table_cents - self.start_cents
 
 
+# The stand-in host answers from one active session a process: runs in
+# threads of one process (a Dask worker with several threads) take turns.
+_HOST_IN_USE = threading.Lock()
+
+
 def play_once(
     sorvane,
     settings: RunSettings,
@@ -77,6 +83,11 @@ def play_once(
     """Play one live run with the engine module `sorvane` on a fresh table;
     returns the RunResult and the host session it ran in. Ctrl-C ends the run
     and gives the result so far, with the stop "interrupted"."""
+    with _HOST_IN_USE:
+        return _play_in_new_session(sorvane, settings, clock, seed, graph_path, timing, on_spin)
+
+
+def _play_in_new_session(sorvane, settings, clock, seed, graph_path, timing, on_spin):
     capture = RunCapture()  # what the engine hands over at the end
     session = HostSession(
         clock,

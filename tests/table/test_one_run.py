@@ -1,8 +1,10 @@
 """One run from its settings and its seed: the same in every process, and a
 plain value that can be sent to another process."""
 
+import concurrent.futures
 import dataclasses
 import pickle
+import sys
 
 from sorvane_table.one_run import play_run
 from sorvane_table.settings import RunSettings
@@ -20,3 +22,18 @@ def test_a_run_depends_only_on_its_settings_and_seed_and_travels_by_pickle(table
     assert comparable(first) == comparable(again)
     assert comparable(first) != comparable(other)
     assert comparable(pickle.loads(pickle.dumps(first))) == comparable(first)
+
+
+def test_runs_in_threads_of_one_process_give_what_they_give_one_by_one(table_host):
+    # As in a Dask worker with several threads: the runs take turns at the
+    # host, however often the threads switch.
+    seeds = range(1, 9)
+    switch = sys.getswitchinterval()
+    sys.setswitchinterval(1e-5)
+    try:
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            in_threads = list(pool.map(lambda seed: play_run(SETTINGS, seed), seeds))
+    finally:
+        sys.setswitchinterval(switch)
+    assert all(r.finished and r.ledger_agrees for r in in_threads)
+    assert [comparable(r) for r in in_threads] == [comparable(play_run(SETTINGS, s)) for s in seeds]
