@@ -5,6 +5,7 @@ import datetime
 import json
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import time
@@ -30,6 +31,14 @@ sys.modules.setdefault("Corvello", _import_host.corvello)
 sys.modules.setdefault("Live_Graph", _import_host.live_graph)
 
 import Sorvane  # noqa: E402
+
+
+def pytest_configure(config):
+    # A suite started in the background of a shell inherits SIGINT ignored.
+    # The tests of Ctrl-C need it as a terminal delivers it: in this process,
+    # and in the programs they start, which then begin with the default.
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
 
 
 @pytest.fixture

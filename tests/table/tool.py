@@ -3,7 +3,6 @@ of its own."""
 
 import json
 import os
-import signal
 import subprocess
 import sys
 
@@ -35,12 +34,6 @@ def tool_json(*args, cwd):
     return json.loads(done.stdout)
 
 
-def _interruptible():
-    # A suite started in the background of a shell inherits an ignored SIGINT,
-    # and so would the tool; a user's Ctrl-C reaches it with the default one.
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
-
-
 def tool_process(*args, cwd, env=None):
     return subprocess.Popen(
         [sys.executable, "-m", "sorvane_table", *args],
@@ -49,5 +42,4 @@ def tool_process(*args, cwd, env=None):
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
         text=True,
-        preexec_fn=_interruptible,
     )
