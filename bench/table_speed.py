@@ -14,7 +14,7 @@ table and the replay of a chunk timed one right after the other.
     ./dev build && SORVANE_BUILD_DIR=build-3.12 .venv-3.12/bin/python bench/table_speed.py [RUNS]
 
 RUNS (default 200) is the number of runs of each timed round; the scaling plays
-2400 runs with each number of jobs.
+300 runs a job (300 on one, 2400 on eight), three times each, taking turns.
 """
 
 import functools
@@ -41,7 +41,8 @@ CHUNK = 20  # runs timed together
 PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
 LEAN_SPINS = 20_000
 SCALING_JOBS = (1, 8)
-SCALING_RUNS = 2400  # enough that starting the workers weighs little
+SCALING_RUNS_A_JOB = 300  # runs of each job: seconds of work, beside which starting weighs little
+SCALING_ROUNDS = 3
 
 
 def table_round(sorvane, seeds):
@@ -134,15 +135,22 @@ def lean_round(sorvane):
         sorvane.Corvello = Corvello
 
 
-def scaling(runs):
-    """Runs a second with each number of jobs, and whether all gave the same."""
-    rates, outputs = {}, {}
+def scaling():
+    """Runs a second with each number of jobs (the best of SCALING_ROUNDS, the
+    numbers of jobs taking turns so that each meets the machine's changing
+    load), and whether all gave the same results."""
+    rates = {jobs: 0.0 for jobs in SCALING_JOBS}
+    outputs = {}
     play = functools.partial(play_run, PARAMS)
-    for jobs in SCALING_JOBS:
-        started = time.perf_counter()
-        results = workers.in_order(play, range(1, runs + 1), jobs=jobs)
-        outputs[jobs] = [(r.outcome, r.table_cents, r.spins) for r in results]
-        rates[jobs] = runs / (time.perf_counter() - started)
+    for _ in range(SCALING_ROUNDS):
+        for jobs in SCALING_JOBS:
+            runs = SCALING_RUNS_A_JOB * jobs
+            started = time.perf_counter()
+            results = workers.in_order(play, range(1, runs + 1), jobs=jobs)
+            rates[jobs] = max(rates[jobs], runs / (time.perf_counter() - started))
+            outputs[jobs] = [
+                (r.outcome, r.table_cents, r.spins) for r in results[:SCALING_RUNS_A_JOB]
+            ]
     return rates, len({repr(o) for o in outputs.values()}) == 1
 
 
@@ -190,7 +198,7 @@ def main():
         f"table / engine alone: {per_spin['table'] / per_spin['replay']:.2f}x (replay), "
         f"{per_spin['table'] / per_spin['lean']:.2f}x (lean)"
     )
-    rates, same = scaling(SCALING_RUNS)
+    rates, same = scaling()
     first, last = SCALING_JOBS
     print(
         f"throughput: {rates[first]:.0f} runs/s with {first} job, {rates[last]:.0f} runs/s with "

@@ -60,8 +60,13 @@ template <std::size_t N>
 std::array<PyObject*, N> bind(const Signature<N>& sig, PyObject* const* args, Py_ssize_t nargsf,
                               PyObject* kwnames) {
     std::array<PyObject*, N> out{};
-    bind_into(sig.name(), sig.params, sig.keywords, args, PyVectorcall_NARGS(nargsf), kwnames,
-              out.data());
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (kwnames == nullptr && nargs == static_cast<Py_ssize_t>(N)) {
+        // Every argument by position, as most calls come: nothing to sort out.
+        for (std::size_t i = 0; i < N; ++i) out[i] = args[i];
+        return out;
+    }
+    bind_into(sig.name(), sig.params, sig.keywords, args, nargs, kwnames, out.data());
     return out;
 }
 

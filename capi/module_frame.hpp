@@ -20,6 +20,10 @@ namespace capi {
 struct ModuleState {
     bool live = false;  // constructed; the interpreter hands out zeroed memory
     NameTable names;
+    // References a module keeps beside its names, visited and dropped with
+    // them by the garbage collector's slots; null when it keeps none.
+    int (*traverse_own)(const ModuleState& state, visitproc visit, void* arg) = nullptr;
+    void (*clear_own)(ModuleState& state) noexcept = nullptr;
 };
 
 // What a module remembers for the whole process: the interpreter it was first
@@ -83,12 +87,16 @@ PyModuleDef* module_definition() {
         .m_traverse =
             [](PyObject* module, visitproc visit, void* arg) {
                 const auto* state = static_cast<const ModuleState*>(PyModule_GetState(module));
-                return state != nullptr && state->live ? state->names.traverse(visit, arg) : 0;
+                if (state == nullptr || !state->live) return 0;
+                if (const int rc = state->names.traverse(visit, arg)) return rc;
+                return state->traverse_own != nullptr ? state->traverse_own(*state, visit, arg) : 0;
             },
         .m_clear =
             [](PyObject* module) {
                 auto* state = static_cast<ModuleState*>(PyModule_GetState(module));
-                if (state != nullptr && state->live) state->names.clear();
+                if (state == nullptr || !state->live) return 0;
+                if (state->clear_own != nullptr) state->clear_own(*state);
+                state->names.clear();
                 return 0;
             },
         .m_free =

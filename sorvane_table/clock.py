@@ -12,6 +12,8 @@ import threading
 import time as _time
 from typing import Protocol
 
+from .native_core import ClockCore
+
 _real_sleep = _time.sleep
 _real_time = _time.time
 
@@ -47,9 +49,10 @@ class RealClock:
             _real_sleep(seconds)
 
 
-class VirtualClock:
+class VirtualClock(ClockCore):
     """Time that passes only when someone waits: `sleep` moves it on at once.
-    `now` is a plain value here, which the table reads at every chip."""
+    `now` is a plain value here, which the table reads at every chip (a slot
+    of the native base, where there is one)."""
 
     fast = True
 

@@ -20,6 +20,7 @@ from .chips import CHIPS, chip_set
 from .clock import Clock
 from .ledger import NUMBER_SPOTS, Ledger, number_spot
 from .money import to_cents
+from .native_core import TableCore
 from .wheel import EVEN_CHANCES, Wheel
 
 _STEP = 1e-3  # seconds
@@ -66,8 +67,10 @@ class TableSpec:
             raise ValueError("max_bets needs one maximum per bet kind")
 
 
+# The chip in hand, the spin and the window, the clock, ledger and chips live
+# in slots of the native base, where there is one, for the native chip clicks.
 @dataclass
-class Table:
+class Table(TableCore):
     spec: TableSpec
     clock: Clock
     balance_cents: int

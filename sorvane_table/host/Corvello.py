@@ -136,3 +136,18 @@ def send_email(
         strategy,
         from_addr,
     )
+
+
+# -- the chip clicks, natively where the table core is built --------------
+def _use_native_clicks():
+    from sorvane_table.native_host import CLICKS, native_clicks
+
+    plain = {name: globals()[name] for name in CLICKS}
+    native = native_clicks(plain)
+    if native is not None:
+        globals().update(native)
+    return plain
+
+
+# The plain Python clicks, which the native ones fall back to.
+PLAIN_CLICKS = _use_native_clicks()

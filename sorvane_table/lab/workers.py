@@ -23,10 +23,13 @@ from collections.abc import Callable, Iterable, Iterator
 
 from ..errors import ToolError
 
-# Batches per worker: enough for the workers to share the work out evenly and
-# for a progress bar to move, few enough that sending them costs little.
-_BATCHES_PER_WORKER = 8
-_LARGEST_BATCH = 32
+# Batches per worker and the largest batch: enough batches for the workers to
+# share the work out evenly and for a progress bar to move, few enough that
+# sending them costs little. Processes of this machine take small batches (a
+# few runs, tens of milliseconds), so that the last ones end close together;
+# a cluster's are larger, each one a task its scheduler keeps track of.
+_PROCESS_BATCHES = (32, 8)
+_CLUSTER_BATCHES = (8, 32)
 CONNECT_TIMEOUT = "10s"  # for the Dask scheduler to answer
 
 
@@ -102,10 +105,13 @@ def in_order(
     return [results[p] for p in range(len(results))]
 
 
-def batches(items: list, workers: int) -> list[list[tuple[int, object]]]:
+def batches(
+    items: list, workers: int, shape: tuple[int, int] = _PROCESS_BATCHES
+) -> list[list[tuple[int, object]]]:
     """The items with their positions, cut into consecutive batches sized for
-    `workers` workers."""
-    size = max(1, min(_LARGEST_BATCH, math.ceil(len(items) / (workers * _BATCHES_PER_WORKER))))
+    `workers` workers: `shape` is (batches per worker, largest batch)."""
+    per_worker, largest = shape
+    size = max(1, min(largest, math.ceil(len(items) / (workers * per_worker))))
     numbered = list(enumerate(items))
     return [numbered[start : start + size] for start in range(0, len(numbered), size)]
 
@@ -209,7 +215,7 @@ def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
         # pure=False: every batch is its own task, even were two alike. A
         # batch whose worker dies is run again by the scheduler, and its
         # results come back once, from the run that finished.
-        futures = client.map(runner, batches(items, workers), pure=False)
+        futures = client.map(runner, batches(items, workers, _CLUSTER_BATCHES), pure=False)
         for future in distributed.as_completed(futures, loop=client.loop):
             yield from future.result()
     finally:

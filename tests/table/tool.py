@@ -16,11 +16,11 @@ def tool_env():
     return env
 
 
-def tool(*args, cwd, timeout=120):
+def tool(*args, cwd, timeout=120, env=None):
     return subprocess.run(
         [sys.executable, "-m", "sorvane_table", *args],
         cwd=cwd,
-        env=tool_env(),
+        env=env or tool_env(),
         capture_output=True,
         text=True,
         timeout=timeout,
