@@ -14,7 +14,7 @@ table and the replay of a chunk timed one right after the other.
     ./dev build && SORVANE_BUILD_DIR=build-3.12 .venv-3.12/bin/python bench/table_speed.py [RUNS]
 
 RUNS (default 200) is the number of runs of each timed round; the scaling plays
-300 runs a job (300 on one, 2400 on eight), three times each, taking turns.
+600 runs a job (600 on one, 4800 on eight), three times each, taking turns.
 """
 
 import functools
@@ -41,7 +41,7 @@ CHUNK = 20  # runs timed together
 PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
 LEAN_SPINS = 20_000
 SCALING_JOBS = (1, 8)
-SCALING_RUNS_A_JOB = 300  # runs of each job: seconds of work, beside which starting weighs little
+SCALING_RUNS_A_JOB = 600  # runs of each job: seconds of work, beside which starting weighs little
 SCALING_ROUNDS = 3
 
 

@@ -197,12 +197,12 @@ Ref configure(PyObject* module, const ConfigureArgs& args) {
                         "ClockCore, TableCore and LedgerCore");
     if (!PyType_Check(args.chip_set_type)) capi::raise(PyExc_TypeError, "expected a type");
     const auto slow = [&](const char* name) {
-        PyObject* found = PyDict_GetItemString(args.slow_calls, name);
-        if (found == nullptr || !PyCallable_Check(found)) {
+        Ref found = capi::optional_item(args.slow_calls, capi::str(name).get());
+        if (!found || !PyCallable_Check(found.get())) {
             PyErr_Format(PyExc_ValueError, "slow_calls has no callable %s", name);
             throw capi::PyError{};
         }
-        return Ref::borrow(found);
+        return found;
     };
     // Every lookup first, so that a refused configuration changes nothing.
     Ref number = slow("click_on_number");

@@ -193,8 +193,13 @@ def _streams_unflushed():
 def _context():
     # Workers start from a small server process where there is one: forking
     # the caller itself is unsafe once it runs threads (a Dask client does).
-    methods = multiprocessing.get_all_start_methods()
-    return multiprocessing.get_context("forkserver" if "forkserver" in methods else None)
+    if "forkserver" not in multiprocessing.get_all_start_methods():
+        return multiprocessing.get_context()
+    context = multiprocessing.get_context("forkserver")
+    # The server imports what every worker needs once (its first start pays
+    # for it), so that each worker starts playing at once.
+    context.set_forkserver_preload(["__main__", "sorvane_table.lab.worker_start"])
+    return context
 
 
 def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:

@@ -2,7 +2,9 @@
 same calls on twin tables leave the same answers, ledgers and chips in hand,
 case by case and over whole runs of the tool."""
 
+import gc
 import math
+import weakref
 
 import pytest
 from leakcheck import assert_no_leak
@@ -11,7 +13,7 @@ from table_fixtures import corvello as C
 from test_many_runs import folder_contents, without_wall_clock
 from tool import tool, tool_env
 
-from sorvane_table import money, native_core
+from sorvane_table import money, native_core, native_host
 from sorvane_table.ledger import Ledger
 from sorvane_table.native_host import CLICKS
 
@@ -241,6 +243,19 @@ def test_the_native_clicks_leave_nothing_behind(make_session):
         session.table.ledger.refused.clear()
 
     assert_no_leak(clicks, rounds=2000)
+    assert_no_leak(lambda: native_host.native_clicks(PLAIN), rounds=2000)
+
+
+@pytest.mark.parametrize("base", ["ClockCore", "TableCore", "LedgerCore"])
+def test_state_in_the_slots_of_a_base_is_seen_by_the_collector(base):
+    kind = type("Kind", (getattr(native_core, base),), {})
+    first_slot = {"ClockCore": "now", "TableCore": "clock", "LedgerCore": "balance"}[base]
+    held = kind()
+    setattr(held, first_slot, [held])  # a cycle through the slot alone
+    gone = weakref.ref(held)
+    del held
+    gc.collect()
+    assert gone() is None
 
 
 def test_configure_refuses_types_that_do_not_hold_the_table_state():
