@@ -14,6 +14,7 @@ import sys
 from . import casino as casino_mod
 from .clock import VirtualClock
 from .hostcore import HostSession, activate
+from .lab import estimate_noise
 from .lab.figures import search_figures, unit_dict, unit_odds
 from .lab.live_chain import live_exact_or_reason
 from .lab.status import Status
@@ -68,7 +69,7 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
             casino_mod.CASINO, s.table, casino_mod.CURRENCY, *amounts, username
         )
     return {
-        "runs_per_estimate": 1000,
+        "runs_per_estimate": estimate_noise.RUNS,
         "asked": unit_dict(asked),
         "units": [unit_dict(u) for u in units],
         **search_figures(units),

@@ -2,7 +2,6 @@
 objects behind."""
 
 import gc
-import os
 import time
 import tracemalloc
 
@@ -10,8 +9,7 @@ import pytest
 import Sorvane
 from lean_host import lean_host
 from live_run_support import play
-
-SANITIZED = bool(os.environ.get("SORVANE_SANITIZED"))
+from suite_support import SANITIZED
 
 
 @pytest.fixture(autouse=True)

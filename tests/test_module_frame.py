@@ -2,6 +2,7 @@
 namespace in order, names looked up at the moment of use, failed imports
 that leave nothing behind, and traceback entries named after our functions."""
 
+import json
 import subprocess
 import sys
 import textwrap
@@ -34,15 +35,24 @@ def run_child(code, env, check=True):
     return result
 
 
-def test_namespace_in_order():
-    names = [n for n in vars(Sorvane) if not n.startswith("__")]
+def test_namespace_in_order(subprocess_env):
+    # In a process of its own: the namespace as the import binds it, whatever
+    # other tests of this process replaced and put back since.
+    done = run_child(
+        """
+        import sys, types
+        for name in ("Corvello", "Live_Graph"):
+            sys.modules[name] = types.ModuleType(name)
+        import json, os, random
+        import Sorvane
+        assert Sorvane.os is os and Sorvane.json is json and Sorvane.random is random
+        assert Sorvane.__doc__ is None
+        print(json.dumps([n for n in vars(Sorvane) if not n.startswith("__")]))
+    """,
+        subprocess_env,
+    )
+    names = json.loads(done.stdout)
     assert names == ["Corvello", "random", "Live_Graph", "os", "json"] + FUNCTIONS
-    import json
-    import os
-    import random
-
-    assert Sorvane.os is os and Sorvane.json is json and Sorvane.random is random
-    assert Sorvane.__doc__ is None
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)

@@ -8,7 +8,7 @@ import signal
 import time
 
 import pytest
-from tool import tool, tool_process
+from tool import tool
 
 PLAY = ("play", "--runs", "40", "--seed", "4", "--records", "none", "--json")
 
@@ -30,11 +30,11 @@ def test_a_sweep_on_the_cluster_writes_what_this_machine_writes(dask_cluster, tm
 
 
 def test_the_runs_of_a_worker_killed_mid_run_are_played_again_and_counted_once(
-    dask_cluster, tmp_path
+    dask_cluster, tmp_path, start_tool
 ):
     distributed = pytest.importorskip("distributed")
     runs = ("play", "--runs", "600", "--seed", "9", "--records", "none", "--json")
-    proc = tool_process(*runs, "--cluster", dask_cluster.scheduler_address, cwd=tmp_path)
+    proc = start_tool(*runs, "--cluster", dask_cluster.scheduler_address, cwd=tmp_path)
     with distributed.Client(dask_cluster.scheduler_address, set_as_default=False) as client:
         deadline = time.monotonic() + 60
         busy = []

@@ -2,18 +2,16 @@
 own simulated runs (a Monte Carlo of a million runs of the native module) and
 against closed forms."""
 
-import os
 import random
 from fractions import Fraction
 
 import pytest
 import Sorvane
+from suite_support import SANITIZED, Z999
 
 from sorvane_table.lab.engine_chain import TooManyStates, engine_scheme_chance, engine_scheme_odds
 from sorvane_table.summary import wilson
 
-Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
-SANITIZED = bool(os.environ.get("SORVANE_SANITIZED"))
 # A million runs natively take about a second; under the sanitizers the
 # module is far slower, so fewer runs give a wider (still 99.9 %) interval.
 ESTIMATES = 100 if SANITIZED else 1000  # calls of Sorvane_Percentage, 1000 runs each

@@ -7,11 +7,10 @@ import numpy as np
 import pytest
 import Sorvane
 from scipy.stats import binom
+from suite_support import Z999
 
 from sorvane_table.lab.estimate_noise import estimate_of, estimate_range, pick_chances, search_noise
 from sorvane_table.summary import wilson
-
-Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
 
 
 @pytest.mark.parametrize(

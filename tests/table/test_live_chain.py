@@ -3,19 +3,16 @@ runs of the real engine there (every setting within the runs' 99.9 %
 intervals) and against closed forms."""
 
 import math
-import os
 from fractions import Fraction
 
 import pytest
+from suite_support import SANITIZED, Z999
 
 from sorvane_table.clock import VirtualClock
 from sorvane_table.lab.live_chain import NotExact, live_exact_or_reason, live_odds
 from sorvane_table.one_run import play_once
 from sorvane_table.settings import RunSettings
 from sorvane_table.summary import wilson
-
-SANITIZED = bool(os.environ.get("SORVANE_SANITIZED"))
-Z999 = 3.2905267314919255  # two-sided 99.9 % of the normal distribution
 
 T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
 
