@@ -4,8 +4,7 @@ It gives the virtual clock, the table and the ledger base classes that hold
 their busiest attributes in C slots, and answers the engine's chip clicks
 natively (`native_host`). Without the built module, or with
 SORVANE_TABLE_PURE set to anything but empty or 0, the same classes derive
-from the plain bases below and everything runs in Python, with the same
-results.
+from object instead and everything runs in Python, with the same results.
 """
 
 from __future__ import annotations
@@ -35,18 +34,8 @@ def _load() -> ModuleType | None:
 core = _load()
 
 
-class _PlainClockCore:
-    pass
-
-
-class _PlainTableCore:
-    pass
-
-
-class _PlainLedgerCore:
-    pass
-
-
-ClockCore: type = _PlainClockCore if core is None else core.ClockCore
-TableCore: type = _PlainTableCore if core is None else core.TableCore
-LedgerCore: type = _PlainLedgerCore if core is None else core.LedgerCore
+# Without the core the classes derive from object and keep those attributes
+# in their instance dict.
+ClockCore: type = object if core is None else core.ClockCore
+TableCore: type = object if core is None else core.TableCore
+LedgerCore: type = object if core is None else core.LedgerCore

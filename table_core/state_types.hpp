@@ -19,8 +19,10 @@ struct Slots {
     PyObject_HEAD std::array<PyObject*, N> slot;
 };
 
-// The slots of each base, in the order of their attribute names below.
+// The slots of each base, and the attribute name of each, in the same order.
 enum ClockSlot : std::size_t { now, clock_slots };
+inline constexpr std::array<const char*, clock_slots> clock_names = {"now"};
+
 enum TableSlot : std::size_t {
     clock,
     ledger,
@@ -32,11 +34,12 @@ enum TableSlot : std::size_t {
     closes,
     table_slots
 };
-enum LedgerSlot : std::size_t { balance, on_table, limits, ledger_slots };
+inline constexpr std::array<const char*, table_slots> table_names = {
+    "clock", "ledger", "chips", "selected", "_spin", "_in_hand", "_takes_until", "_closes"};
 
-using ClockObject = Slots<clock_slots>;
-using TableObject = Slots<table_slots>;
-using LedgerObject = Slots<ledger_slots>;
+enum LedgerSlot : std::size_t { balance, on_table, limits, ledger_slots };
+inline constexpr std::array<const char*, ledger_slots> ledger_names = {"balance", "on_table",
+                                                                       "_limits"};
 
 template <std::size_t N>
 Slots<N>& slots_of(PyObject* o) noexcept {
