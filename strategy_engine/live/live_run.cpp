@@ -220,10 +220,8 @@ bool stops_after_spin(const Run& run) {
 
 }  // namespace
 
-const capi::Signature<11> strategy_signature{
-    .qualname = "Sorvane.Sorvane_Strategy",
-    .params = {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss",
-               "number", "to_addr", "version", "liveStats"}};
+const capi::Signature strategy_signature{
+    .qualname = "Sorvane.Sorvane_Strategy"};
 
 capi::Ref strategy(PyObject* module, const StrategyArgs& args) {
     Run run;

@@ -55,15 +55,17 @@ long count_yes(PyObject* module, const SimArgs& args) {
 
 }  // namespace
 
-const capi::Signature<6> percentage_signature{
-    .qualname = "Sorvane.Sorvane_Percentage",
-    .params = {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
+const capi::Signature percentage_signature{
+    .qualname = "Sorvane.Sorvane_Percentage"};
 
 capi::Ref percentage(PyObject* module, const PercentageArgs& args) {
     if (!capi::truth(args.already_checked))
         print_line("Please wait while calculating the probability ...");
     const long yes =
-        count_yes(module, SimArgs{args.base_unit, args.initial_balance, args.goal, args.max_loss});
+        count_yes(module, SimArgs{.base_unit = args.base_unit,
+                                          .initial_balance = args.initial_balance,
+                                          .goal = args.goal,
+                                          .max_loss = args.max_loss});
     // round(result * 100 / repetition, 2): both ints are exact as doubles, so
     // the true division is the correctly rounded double division.
     const double share = static_cast<double>(yes * 100) / static_cast<double>(repetition);
@@ -88,9 +90,8 @@ capi::Ref estimate(PyObject* module, PyObject* base_unit, const OptimalArgs& arg
 
 }  // namespace
 
-const capi::Signature<7> optimal_base_unit_signature{
-    .qualname = "Sorvane.Sorvane_Optimal_Base_Unit",
-    .params = {"casino", "table", "currency", "initial_balance", "goal", "max_loss", "username"}};
+const capi::Signature optimal_base_unit_signature{
+    .qualname = "Sorvane.Sorvane_Optimal_Base_Unit"};
 
 capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     print_line("Please wait while calculating the optimal base unit ...");
@@ -112,9 +113,8 @@ capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     return capi::check(PyTuple_Pack(2, chosen.get(), best.get()));
 }
 
-const capi::Signature<4> simulator_signature{
-    .qualname = "Sorvane.Sorvane_Simulator",
-    .params = {"base_unit", "initial_balance", "goal", "max_loss"}};
+const capi::Signature simulator_signature{
+    .qualname = "Sorvane.Sorvane_Simulator"};
 
 capi::Ref simulator(PyObject* module, const SimArgs& args) {
     Runner runner(module, args);
