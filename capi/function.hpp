@@ -36,7 +36,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 
 namespace capi {
 
@@ -136,9 +135,7 @@ A bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject*
         bind_into(sig.name(), names_of<A>, sig.keywords, args, nargs, kwnames, bound.data());
     }
     A arguments{};
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((arguments.*(params_of<A>[I].member) = bound[I]), ...);
-    }(std::make_index_sequence<n>{});
+    for (std::size_t i = 0; i < n; ++i) arguments.*(params_of<A>[i].member) = bound[i];
     return arguments;
 }
 

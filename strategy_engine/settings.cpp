@@ -68,8 +68,8 @@ void keep_if_positive(PyObject* item, PyObject* out) {
 
 }  // namespace
 
-const capi::Signature read_data_from_file_signature{
-    .qualname = "Sorvane.read_data_from_file", .keywords = false};
+const capi::Signature read_data_from_file_signature{.qualname = "Sorvane.read_data_from_file",
+                                                    .keywords = false};
 
 capi::Ref read_data_from_file(PyObject* module, const ReadDataArgs& args) {
     PyObject* file_path = args.file_path;
@@ -77,7 +77,7 @@ capi::Ref read_data_from_file(PyObject* module, const ReadDataArgs& args) {
     capi::Ref status = capi::call_method(os.get(), "stat", file_path);
     capi::Ref size = capi::getattr(status.get(), "st_size");
     capi::Ref zero = capi::integer(0);
-    if (capi::compare(size.get(), zero.get(), Py_EQ)) return capi::none();
+    if (capi::compare_identity_first(size.get(), zero.get(), Py_EQ)) return capi::none();
     capi::Ref open = capi::builtin("open");
     capi::Ref file = capi::call(open.get(), file_path, capi::str("r"));
     return capi::with_file(file.get(), [&] {
@@ -86,9 +86,8 @@ capi::Ref read_data_from_file(PyObject* module, const ReadDataArgs& args) {
     });
 }
 
-const capi::Signature process_sorvane_data_signature{.qualname = "Sorvane.process_sorvane_data",
-                                                        .keywords = false,
-                                                        .doc = process_sorvane_data_doc};
+const capi::Signature process_sorvane_data_signature{
+    .qualname = "Sorvane.process_sorvane_data", .keywords = false, .doc = process_sorvane_data_doc};
 
 capi::Ref process_sorvane_data(PyObject*, const ProcessDataArgs& args) {
     PyObject* data = args.data;
@@ -113,7 +112,7 @@ capi::Ref process_sorvane_data(PyObject*, const ProcessDataArgs& args) {
 
 capi::Ref factor_of_step(PyObject* prog_list, PyObject* step_idx) {
     capi::Ref zero = capi::integer(0);
-    if (capi::compare(step_idx, zero.get(), Py_LE)) return capi::floating(1.0);
+    if (capi::compare_identity_first(step_idx, zero.get(), Py_LE)) return capi::floating(1.0);
     capi::Ref count = capi::check(PyNumber_Index(step_idx));
     const Py_ssize_t steps = PyLong_AsSsize_t(count.get());
     if (steps == -1 && PyErr_Occurred()) throw capi::PyError{};

@@ -104,15 +104,14 @@ capi::Ref guarded_insert(const Placement& how, const InsertionArgs& args) {
 
 }  // namespace
 
-const capi::Signature add_code_after_line_signature{
-    .qualname = "Plenvik.add_code_after_line"};
+const capi::Signature add_code_after_line_signature{.qualname = "Plenvik.add_code_after_line"};
 
 capi::Ref add_code_after_line(PyObject*, const InsertionArgs& args) {
     return guarded_insert(after_line, args);
 }
 
-const capi::Signature add_code_after_two_lines_signature{
-    .qualname = "Plenvik.add_code_after_two_lines"};
+const capi::Signature add_code_after_two_lines_signature{.qualname =
+                                                             "Plenvik.add_code_after_two_lines"};
 
 capi::Ref add_code_after_two_lines(PyObject*, const InsertionArgs& args) {
     return guarded_insert(after_two_lines, args);

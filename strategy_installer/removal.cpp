@@ -85,16 +85,14 @@ capi::Ref delete_blocks(const Nesting& nesting, PyObject* path, PyObject* marker
 }  // namespace
 
 const capi::Signature delete_blocks_from_html_file_signature{
-    .qualname = "Plenvik.delete_blocks_from_html_file",
-    .doc = delete_blocks_from_html_file_doc};
+    .qualname = "Plenvik.delete_blocks_from_html_file", .doc = delete_blocks_from_html_file_doc};
 
 capi::Ref delete_blocks_from_html_file(PyObject*, const RemovalArgs& args) {
     return delete_blocks(div_elements, args.file_path, args.start_markers);
 }
 
 const capi::Signature delete_blocks_from_js_file_signature{
-    .qualname = "Plenvik.delete_blocks_from_js_file",
-    .doc = delete_blocks_from_js_file_doc};
+    .qualname = "Plenvik.delete_blocks_from_js_file", .doc = delete_blocks_from_js_file_doc};
 
 capi::Ref delete_blocks_from_js_file(PyObject*, const RemovalArgs& args) {
     return delete_blocks(braces, args.file_path, args.start_markers);
