@@ -182,10 +182,8 @@ for attempt in range(2):
 """,
         subprocess_env,
     )
-    assert result.stdout.split("\n")[:4] == [
-        "SystemError a standard exception in a module body",
-        "registered: False",
-    ] * 2
+    once = ["SystemError a standard exception in a module body", "registered: False"]
+    assert result.stdout.split("\n")[:4] == once * 2
 
 
 def test_a_standard_exception_in_a_state_renewal_is_a_python_error(subprocess_env):
