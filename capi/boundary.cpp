@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace capi {
 
@@ -33,6 +35,19 @@ PyFrameObject* make_frame(const char* qualname, const SourceLocation& where) {
 }
 
 }  // namespace
+
+void set_error_from_exception() noexcept {
+    try {
+        throw;
+    } catch (const PyError&) {
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "error return without exception set");
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_SystemError, e.what());
+    }
+}
 
 void add_traceback(const char* qualname, const SourceLocation& where) noexcept {
     if (!PyErr_Occurred()) return;  // PyTraceBack_Here needs a set exception

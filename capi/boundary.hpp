@@ -1,13 +1,11 @@
-// The boundary between C++ and the interpreter: a C++ PyError becomes the set
-// exception and a NULL result, and every function of ours that an exception
-// passes through adds a traceback entry under its qualified name.
+// The boundary between C++ and the interpreter: a C++ exception becomes a set
+// Python exception and an error result, and every function of ours that
+// an exception passes through adds a traceback entry under its qualified
+// name.
 #pragma once
 
 #include "portability.hpp"
 #include "ref.hpp"
-
-#include <new>
-#include <stdexcept>
 
 namespace capi {
 
@@ -16,18 +14,22 @@ namespace capi {
 // Never fails: if the entry cannot be made, the exception stays as it was.
 void add_traceback(const char* qualname, const SourceLocation& where) noexcept;
 
-// Turns a C++ exception escaping `f` into a set Python exception.
+// The one translation of a C++ exception into a Python error, for every
+// boundary of ours (a public function, a module's creation, execution and
+// state renewal): called in a `catch` block, it sets the Python exception
+// for the exception being handled. A PyError has its exception set already;
+// std::bad_alloc becomes MemoryError, any other standard exception a
+// SystemError with its message.
+void set_error_from_exception() noexcept;
+
+// Turns a C++ exception escaping `f` into a set Python exception and a null
+// result.
 template <class F>
 PyObject* boundary(F&& f) noexcept {
     try {
         return f().release();
-    } catch (const PyError&) {
-        if (!PyErr_Occurred())
-            PyErr_SetString(PyExc_SystemError, "error return without exception set");
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
-    } catch (const std::exception& e) {
-        PyErr_SetString(PyExc_SystemError, e.what());
+    } catch (...) {
+        set_error_from_exception();
     }
     return nullptr;
 }

@@ -4,12 +4,23 @@
 // wording), hands them to the implementation, and adds the function's
 // traceback entry to an exception that leaves it.
 //
-//     // f.hpp: its signature and implementation, declared
-//     struct FArgs { PyObject* a; PyObject* b; };
-//     extern const capi::Signature<2> f_signature;
+// The parameters are declared once, in the implementation's arguments
+// struct: each name beside the member that receives it, in the order of the
+// signature. Every member is bound to exactly one parameter and every name is
+// used once, or the struct does not compile.
+//
+//     // f.hpp: the arguments, the signature and the implementation, declared
+//     struct FArgs {
+//         PyObject* a;
+//         PyObject* b;
+//         static consteval auto parameters() {
+//             return capi::parameters<FArgs>({{"a", &FArgs::a}, {"b", &FArgs::b}});
+//         }
+//     };
+//     extern const capi::Signature f_signature;
 //     capi::Ref f(PyObject* module, const FArgs& args);
-//     // f.cpp: both defined, side by side
-//     const capi::Signature<2> f_signature{.qualname = "Mod.f", .params = {"a", "b"}};
+//     // f.cpp: the signature and the implementation defined, side by side
+//     const capi::Signature f_signature{.qualname = "Mod.f"};
 //     capi::Ref f(PyObject* module, const FArgs& args) { ... }
 //     // module.cpp: one row of the method table
 //     PyMethodDef functions[] = {capi::def<f_signature, f>(), ..., capi::end_of_functions};
@@ -23,21 +34,53 @@
 #include <cstddef>
 #include <span>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <type_traits>
 
 namespace capi {
 
-// The shape of a public function: its qualified name (the traceback entry;
-// the part after the last dot is the function's name), its positional-or-
-// keyword parameters, none with a default, and its documentation string.
-// With `keywords` false it takes its arguments by position only and rejects
-// every keyword. `where` is the file and line its traceback entry shows: the
-// place where the signature is written.
-template <std::size_t N>
+// One parameter of a public function whose arguments struct is A: its name
+// and the member of A that receives its value.
+template <class A>
+struct Param {
+    const char* name;
+    PyObject* A::*member;
+};
+
+// The parameters of a function in the order of its signature: positional-or-
+// keyword, none with a default.
+template <class A, std::size_t N>
+using Params = std::array<Param<A>, N>;
+
+// The parameter list of the arguments struct A, checked when it is compiled:
+// one PyObject* member of A per parameter, each member bound once, each name
+// used once. Called from A's own `static consteval auto parameters()`, where
+// A is complete.
+template <class A, std::size_t N>
+consteval Params<A, N> parameters(const Param<A> (&list)[N]) {
+    static_assert(std::is_aggregate_v<A> && std::is_standard_layout_v<A>,
+                  "an arguments struct holds its PyObject* members only");
+    if (sizeof(A) != N * sizeof(PyObject*))
+        throw "every member of the arguments struct must be a parameter";
+    for (std::size_t i = 0; i < N; ++i) {
+        if (list[i].name == nullptr || list[i].member == nullptr) throw "a parameter without name";
+        for (std::size_t j = 0; j < i; ++j) {
+            if (list[i].member == list[j].member) throw "a member bound to two parameters";
+            if (std::string_view(list[i].name) == list[j].name) throw "a parameter named twice";
+        }
+    }
+    Params<A, N> params{};
+    for (std::size_t i = 0; i < N; ++i) params[i] = list[i];
+    return params;
+}
+
+// The shape of a public function beside its parameters: its qualified name
+// (the traceback entry; the part after the last dot is the function's name)
+// and its documentation string. With `keywords` false it takes its arguments
+// by position only and rejects every keyword. `where` is the file and line
+// its traceback entry shows: the place where the signature is written.
 struct Signature {
     const char* qualname;
-    std::array<const char*, N> params;
     bool keywords = true;
     const char* doc = nullptr;
     SourceLocation where = SourceLocation::current();
@@ -56,20 +99,6 @@ struct Signature {
 void bind_into(const char* name, std::span<const char* const> params, bool keywords,
                PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out);
 
-template <std::size_t N>
-std::array<PyObject*, N> bind(const Signature<N>& sig, PyObject* const* args, Py_ssize_t nargsf,
-                              PyObject* kwnames) {
-    std::array<PyObject*, N> out{};
-    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-    if (kwnames == nullptr && nargs == static_cast<Py_ssize_t>(N)) {
-        // Every argument by position, as most calls come: nothing to sort out.
-        for (std::size_t i = 0; i < N; ++i) out[i] = args[i];
-        return out;
-    }
-    bind_into(sig.name(), sig.params, sig.keywords, args, nargs, kwnames, out.data());
-    return out;
-}
-
 namespace detail {
 
 // The arguments type of an implementation `Ref f(PyObject* module, const A&)`.
@@ -80,17 +109,34 @@ struct arguments_of<Ref (*)(PyObject*, const A&)> {
     using type = A;
 };
 
-// The bound arguments as the implementation takes them: the array itself, or
-// a struct with one PyObject* field per parameter, in the signature's order.
-template <class A, std::size_t N>
-A as_arguments(const std::array<PyObject*, N>& bound) {
-    if constexpr (std::is_same_v<A, std::array<PyObject*, N>>) {
-        return bound;
+// The parameters of the arguments struct A and their names, made once when
+// the module is compiled.
+template <class A>
+inline constexpr auto params_of = A::parameters();
+
+template <class A>
+inline constexpr auto names_of = [] {
+    std::array<const char*, params_of<A>.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = params_of<A>[i].name;
+    return names;
+}();
+
+// The arguments of a call to a function of signature `sig`, bound as a
+// `def` binds them.
+template <class A>
+A bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    constexpr std::size_t n = params_of<A>.size();
+    std::array<PyObject*, n> bound{};
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (kwnames == nullptr && nargs == static_cast<Py_ssize_t>(n)) {
+        // Every argument by position, as most calls come: nothing to sort out.
+        for (std::size_t i = 0; i < n; ++i) bound[i] = args[i];
     } else {
-        static_assert(std::is_aggregate_v<A> && sizeof(A) == N * sizeof(PyObject*),
-                      "one PyObject* field per parameter");
-        return std::apply([](auto... p) { return A{p...}; }, bound);
+        bind_into(sig.name(), names_of<A>, sig.keywords, args, nargs, kwnames, bound.data());
     }
+    A arguments{};
+    for (std::size_t i = 0; i < n; ++i) arguments.*(params_of<A>[i].member) = bound[i];
+    return arguments;
 }
 
 }  // namespace detail
@@ -105,13 +151,12 @@ std::string signed_doc(const char* name, std::span<const char* const> params, bo
                        const char* doc);
 
 // The C entry point of the public function `sig` implemented by `impl`.
-template <const auto& sig, auto impl>
+template <const Signature& sig, auto impl>
 PyObject* fastcall(PyObject* module, PyObject* const* args, Py_ssize_t nargsf,
                    PyObject* kwnames) noexcept {
     using Arguments = typename detail::arguments_of<decltype(impl)>::type;
     return boundary([&] {
-        const Arguments arguments =
-            detail::as_arguments<Arguments>(bind(sig, args, nargsf, kwnames));
+        const Arguments arguments = detail::bind<Arguments>(sig, args, nargsf, kwnames);
         return traced(
             sig.qualname, [&] { return impl(module, arguments); }, sig.where);
     });
@@ -120,9 +165,11 @@ PyObject* fastcall(PyObject* module, PyObject* const* args, Py_ssize_t nargsf,
 // The method-table entry of that function (METH_FASTCALL with keywords).
 // Its documentation is made once and lives as long as the process, as the
 // entry must.
-template <const auto& sig, auto impl>
+template <const Signature& sig, auto impl>
 PyMethodDef def() {
-    static const std::string doc = signed_doc(sig.name(), sig.params, sig.keywords, sig.doc);
+    using Arguments = typename detail::arguments_of<decltype(impl)>::type;
+    static const std::string doc =
+        signed_doc(sig.name(), detail::names_of<Arguments>, sig.keywords, sig.doc);
     return {sig.name(),
             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall<sig, impl>)),
             METH_FASTCALL | METH_KEYWORDS, doc.c_str()};

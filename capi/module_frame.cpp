@@ -85,12 +85,9 @@ int renew_state(ModuleFrame& frame, PyObject* module, ModuleState* (*make_state)
     ModuleState* old = frame.state;
     try {
         frame.state = new_state(frame, memory, make_state);
-    } catch (const PyError&) {
+    } catch (...) {
         frame.state = old;
-        return -1;
-    } catch (const std::bad_alloc&) {
-        frame.state = old;
-        PyErr_NoMemory();
+        set_error_from_exception();
         return -1;
     }
     use_names(&frame.state->names);
@@ -134,11 +131,8 @@ int frame_exec(ModuleFrame& frame, PyObject* module, ModuleState* (*make_state)(
         use_names(&state->names);
         registered = prepare_namespace(frame.name, module);
         frame.body(module);
-    } catch (const PyError&) {
-        if (registered) forget_module(frame.name, module);
-        return -1;
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
+    } catch (...) {
+        set_error_from_exception();
         if (registered) forget_module(frame.name, module);
         return -1;
     }

@@ -1,4 +1,4 @@
-// The module lifecycle shared by both extension modules: two-phase
+// The module lifecycle shared by the extension modules: two-phase
 // initialisation that allows one interpreter per process and one module
 // object, the module state that holds the names the module interns once,
 // and the binding of the namespace.

@@ -33,7 +33,8 @@ std::pair<Ref, Ref> unpack2(PyObject* value) {
 }
 
 Ref round2(PyObject* x) {
-    if (PyFloat_CheckExact(x)) return check(PyFloat_FromDouble(capi::round2(PyFloat_AS_DOUBLE(x))));
+    if (PyFloat_CheckExact(x))
+        return check(PyFloat_FromDouble(capi::round2_double(PyFloat_AS_DOUBLE(x))));
     if (PyLong_CheckExact(x)) return Ref::borrow(x);
     Ref round = builtin("round");
     Ref two = check(PyLong_FromLong(2));

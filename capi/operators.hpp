@@ -13,9 +13,10 @@ inline Ref sub(PyObject* a, PyObject* b) { return check(PyNumber_Subtract(a, b))
 inline Ref mul(PyObject* a, PyObject* b) { return check(PyNumber_Multiply(a, b)); }
 inline Ref div(PyObject* a, PyObject* b) { return check(PyNumber_TrueDivide(a, b)); }
 
-// `bool(a <op> b)` exactly as an `if` would test it: no identity shortcut,
-// so a NaN is not equal to itself.
-inline bool test(PyObject* a, PyObject* b, int op) {
+// Whether `a <op> b` holds as an `if` decides it: `bool(a <op> b)`, with no
+// identity shortcut, so a NaN is not equal to itself (compare
+// capi::compare_identity_first).
+inline bool holds(PyObject* a, PyObject* b, int op) {
     Ref result = check(PyObject_RichCompare(a, b, op));
     return check_status(PyObject_IsTrue(result.get())) != 0;
 }
@@ -23,7 +24,7 @@ inline bool test(PyObject* a, PyObject* b, int op) {
 // `a == b` as an `if` tests it, for a Python string constant.
 inline bool equals_text(PyObject* a, const char* text) {
     Ref s = check(PyUnicode_FromString(text));
-    return test(a, s.get(), Py_EQ);
+    return holds(a, s.get(), Py_EQ);
 }
 
 // The repeat count of `range(n)`: an int (or an object with __index__).

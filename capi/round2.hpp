@@ -11,7 +11,7 @@ namespace capi {
 // round(x, 2) for a double, bit for bit as the interpreter computes it: the
 // decimal value nearest to the exact binary value, exact ties to the even
 // digit, read back as the nearest double. Locale independent.
-inline double round2(double x) noexcept {
+inline double round2_double(double x) noexcept {
     if (!std::isfinite(x)) return x;
     char text[400];  // a double has at most 309 integral digits
     const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 2);

@@ -19,8 +19,11 @@ inline Ref new_list() { return check(PyList_New(0)); }
 // Python truth testing (`bool(o)`), which may run arbitrary code.
 inline bool truth(PyObject* o) { return check_status(PyObject_IsTrue(o)) != 0; }
 
-// A rich comparison reduced to a truth value, as an `if a < b:` would do.
-inline bool compare(PyObject* a, PyObject* b, int op) {
+// A rich comparison reduced to a truth value as containers compare (`in`,
+// list.index, dict keys): an object is equal to itself (and not unequal)
+// without a call; otherwise `bool(a <op> b)`. For the comparison an `if`
+// makes, capi::py::holds.
+inline bool compare_identity_first(PyObject* a, PyObject* b, int op) {
     return check_status(PyObject_RichCompareBool(a, b, op)) != 0;
 }
 

@@ -68,16 +68,16 @@ void keep_if_positive(PyObject* item, PyObject* out) {
 
 }  // namespace
 
-const capi::Signature<1> read_data_from_file_signature{
-    .qualname = "Sorvane.read_data_from_file", .params = {"file_path"}, .keywords = false};
+const capi::Signature read_data_from_file_signature{.qualname = "Sorvane.read_data_from_file",
+                                                    .keywords = false};
 
-capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& args) {
-    PyObject* file_path = args[0];
+capi::Ref read_data_from_file(PyObject* module, const ReadDataArgs& args) {
+    PyObject* file_path = args.file_path;
     capi::Ref os = capi::global(module, "os");
     capi::Ref status = capi::call_method(os.get(), "stat", file_path);
     capi::Ref size = capi::getattr(status.get(), "st_size");
     capi::Ref zero = capi::integer(0);
-    if (capi::compare(size.get(), zero.get(), Py_EQ)) return capi::none();
+    if (capi::compare_identity_first(size.get(), zero.get(), Py_EQ)) return capi::none();
     capi::Ref open = capi::builtin("open");
     capi::Ref file = capi::call(open.get(), file_path, capi::str("r"));
     return capi::with_file(file.get(), [&] {
@@ -86,13 +86,11 @@ capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& 
     });
 }
 
-const capi::Signature<1> process_sorvane_data_signature{.qualname = "Sorvane.process_sorvane_data",
-                                                        .params = {"data"},
-                                                        .keywords = false,
-                                                        .doc = process_sorvane_data_doc};
+const capi::Signature process_sorvane_data_signature{
+    .qualname = "Sorvane.process_sorvane_data", .keywords = false, .doc = process_sorvane_data_doc};
 
-capi::Ref process_sorvane_data(PyObject*, const std::array<PyObject*, 1>& args) {
-    PyObject* data = args[0];
+capi::Ref process_sorvane_data(PyObject*, const ProcessDataArgs& args) {
+    PyObject* data = args.data;
     capi::Ref fallback_field = capi::check(Py_BuildValue("[i]", 2));
     capi::Ref prog_raw =
         capi::call_method(data, "get", capi::str("sorvane_progression"), fallback_field);
@@ -114,7 +112,7 @@ capi::Ref process_sorvane_data(PyObject*, const std::array<PyObject*, 1>& args) 
 
 capi::Ref factor_of_step(PyObject* prog_list, PyObject* step_idx) {
     capi::Ref zero = capi::integer(0);
-    if (capi::compare(step_idx, zero.get(), Py_LE)) return capi::floating(1.0);
+    if (capi::compare_identity_first(step_idx, zero.get(), Py_LE)) return capi::floating(1.0);
     capi::Ref count = capi::check(PyNumber_Index(step_idx));
     const Py_ssize_t steps = PyLong_AsSsize_t(count.get());
     if (steps == -1 && PyErr_Occurred()) throw capi::PyError{};

@@ -5,17 +5,33 @@
 #include "capi/function.hpp"
 #include "capi/ref.hpp"
 
-#include <array>
-
 namespace sorvane {
 
+struct ReadDataArgs {
+    PyObject* file_path;
+
+    // The parameters, in the order of the signature.
+    static consteval auto parameters() {
+        return capi::parameters<ReadDataArgs>({{"file_path", &ReadDataArgs::file_path}});
+    }
+};
+
+struct ProcessDataArgs {
+    PyObject* data;
+
+    // The parameters, in the order of the signature.
+    static consteval auto parameters() {
+        return capi::parameters<ProcessDataArgs>({{"data", &ProcessDataArgs::data}});
+    }
+};
+
 // The parsed JSON of the settings file, or None when the file is empty.
-extern const capi::Signature<1> read_data_from_file_signature;
-capi::Ref read_data_from_file(PyObject* module, const std::array<PyObject*, 1>& file_path);
+extern const capi::Signature read_data_from_file_signature;
+capi::Ref read_data_from_file(PyObject* module, const ReadDataArgs& args);
 
 // The progression of the saved form: a new list of positive floats.
-extern const capi::Signature<1> process_sorvane_data_signature;  // with its docstring
-capi::Ref process_sorvane_data(PyObject* module, const std::array<PyObject*, 1>& data);
+extern const capi::Signature process_sorvane_data_signature;  // with its docstring
+capi::Ref process_sorvane_data(PyObject* module, const ProcessDataArgs& args);
 
 // The stake factor of progression step `step_idx`: the product, from 1.0 and
 // left to right, of the first `step_idx` elements of `prog_list`, the last

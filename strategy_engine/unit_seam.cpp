@@ -9,10 +9,17 @@ namespace {
 struct FactorArgs {
     PyObject* prog_list;
     PyObject* step_idx;
+
+    // The parameters, in the order of the signature.
+    static consteval auto parameters() {
+        return capi::parameters<FactorArgs>({
+            {"prog_list", &FactorArgs::prog_list},
+            {"step_idx", &FactorArgs::step_idx},
+        });
+    }
 };
 
-const capi::Signature<2> cumulative_factor_signature{.qualname = "sorvane_units.cumulative_factor",
-                                                     .params = {"prog_list", "step_idx"}};
+const capi::Signature cumulative_factor_signature{.qualname = "sorvane_units.cumulative_factor"};
 
 // cumulative_factor(prog_list, step_idx) as a run with that progression
 // would compute it; prog_list must be a non-empty list of floats.

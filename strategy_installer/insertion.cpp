@@ -104,25 +104,21 @@ capi::Ref guarded_insert(const Placement& how, const InsertionArgs& args) {
 
 }  // namespace
 
-const capi::Signature<3> add_code_after_line_signature{
-    .qualname = "Plenvik.add_code_after_line",
-    .params = {"file_path", "code_to_add", "target_line"}};
+const capi::Signature add_code_after_line_signature{.qualname = "Plenvik.add_code_after_line"};
 
 capi::Ref add_code_after_line(PyObject*, const InsertionArgs& args) {
     return guarded_insert(after_line, args);
 }
 
-const capi::Signature<3> add_code_after_two_lines_signature{
-    .qualname = "Plenvik.add_code_after_two_lines",
-    .params = {"file_path", "code_to_add", "target_line"}};
+const capi::Signature add_code_after_two_lines_signature{.qualname =
+                                                             "Plenvik.add_code_after_two_lines"};
 
 capi::Ref add_code_after_two_lines(PyObject*, const InsertionArgs& args) {
     return guarded_insert(after_two_lines, args);
 }
 
-const capi::Signature<3> add_code_after_three_lines_signature{
-    .qualname = "Plenvik.add_code_after_three_lines",
-    .params = {"file_path", "code_to_add", "target_line"}};
+const capi::Signature add_code_after_three_lines_signature{
+    .qualname = "Plenvik.add_code_after_three_lines"};
 
 capi::Ref add_code_after_three_lines(PyObject*, const InsertionArgs& args) {
     return guarded_insert(after_three_lines, args);

@@ -84,19 +84,15 @@ capi::Ref delete_blocks(const Nesting& nesting, PyObject* path, PyObject* marker
 
 }  // namespace
 
-const capi::Signature<2> delete_blocks_from_html_file_signature{
-    .qualname = "Plenvik.delete_blocks_from_html_file",
-    .params = {"file_path", "start_markers"},
-    .doc = delete_blocks_from_html_file_doc};
+const capi::Signature delete_blocks_from_html_file_signature{
+    .qualname = "Plenvik.delete_blocks_from_html_file", .doc = delete_blocks_from_html_file_doc};
 
 capi::Ref delete_blocks_from_html_file(PyObject*, const RemovalArgs& args) {
     return delete_blocks(div_elements, args.file_path, args.start_markers);
 }
 
-const capi::Signature<2> delete_blocks_from_js_file_signature{
-    .qualname = "Plenvik.delete_blocks_from_js_file",
-    .params = {"file_path", "start_markers"},
-    .doc = delete_blocks_from_js_file_doc};
+const capi::Signature delete_blocks_from_js_file_signature{
+    .qualname = "Plenvik.delete_blocks_from_js_file", .doc = delete_blocks_from_js_file_doc};
 
 capi::Ref delete_blocks_from_js_file(PyObject*, const RemovalArgs& args) {
     return delete_blocks(braces, args.file_path, args.start_markers);

@@ -9,15 +9,23 @@ namespace plenvik {
 struct RemovalArgs {
     PyObject* file_path;
     PyObject* start_markers;
+
+    // The parameters, in the order of the signature.
+    static consteval auto parameters() {
+        return capi::parameters<RemovalArgs>({
+            {"file_path", &RemovalArgs::file_path},
+            {"start_markers", &RemovalArgs::start_markers},
+        });
+    }
 };
 
 // Removes the blocks that start at a line holding a marker: up to the
 // closing </div> of an HTML file, up to the closing brace of a script. Each
 // signature carries the function's documentation string.
-extern const capi::Signature<2> delete_blocks_from_html_file_signature;
+extern const capi::Signature delete_blocks_from_html_file_signature;
 capi::Ref delete_blocks_from_html_file(PyObject* module, const RemovalArgs& args);
 
-extern const capi::Signature<2> delete_blocks_from_js_file_signature;
+extern const capi::Signature delete_blocks_from_js_file_signature;
 capi::Ref delete_blocks_from_js_file(PyObject* module, const RemovalArgs& args);
 
 }  // namespace plenvik

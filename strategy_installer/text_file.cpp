@@ -52,9 +52,9 @@ void copy_owner(PyObject* os, PyObject* target, PyObject* temp) {
     capi::Ref uid = capi::getattr(wanted.get(), "st_uid"),
               gid = capi::getattr(wanted.get(), "st_gid");
     const bool same_uid =
-        capi::compare(uid.get(), capi::getattr(made.get(), "st_uid").get(), Py_EQ);
+        capi::compare_identity_first(uid.get(), capi::getattr(made.get(), "st_uid").get(), Py_EQ);
     const bool same_gid =
-        capi::compare(gid.get(), capi::getattr(made.get(), "st_gid").get(), Py_EQ);
+        capi::compare_identity_first(gid.get(), capi::getattr(made.get(), "st_gid").get(), Py_EQ);
     if (same_uid && same_gid) return;
     if (chown_if_allowed(os, temp, uid.get(), gid.get()) || same_gid) return;
     chown_if_allowed(os, temp, capi::integer(-1).get(), gid.get());

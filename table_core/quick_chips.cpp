@@ -37,7 +37,7 @@ Ref open_table(const CoreState& state, PyObject* name) {
 bool less(PyObject* a, PyObject* b) {
     if (PyFloat_CheckExact(a) && PyFloat_CheckExact(b))
         return PyFloat_AS_DOUBLE(a) < PyFloat_AS_DOUBLE(b);
-    return capi::compare(a, b, Py_LT);
+    return capi::compare_identity_first(a, b, Py_LT);
 }
 
 // The time of the table's clock: from its slot for the virtual clock, else
@@ -67,12 +67,12 @@ void place_on_ledger(const CoreState& state, PyObject* ledger, PyObject* spin, P
     if (!balance || !on_table || !limits) return by_python();
     if (!PyLong_CheckExact(balance.get()) || !PyLong_CheckExact(cents)) return by_python();
     if (!PyDict_CheckExact(on_table.get()) || !PyDict_CheckExact(limits.get())) return by_python();
-    if (capi::compare(cents, balance.get(), Py_GT)) return by_python();
+    if (capi::compare_identity_first(cents, balance.get(), Py_GT)) return by_python();
     const Ref most = capi::optional_item(limits.get(), spot);
     if (!most) return by_python();
     const Ref before = capi::optional_item(on_table.get(), spot);
     const Ref after = before ? capi::check(PyNumber_Add(before.get(), cents)) : Ref::borrow(cents);
-    if (capi::compare(after.get(), most.get(), Py_GT)) return by_python();
+    if (capi::compare_identity_first(after.get(), most.get(), Py_GT)) return by_python();
     const Ref rest = capi::check(PyNumber_Subtract(balance.get(), cents));
     store<ledger_slots>(ledger, LedgerSlot::balance, rest);
     capi::check_status(PyDict_SetItem(on_table.get(), spot, after.get()));
@@ -168,10 +168,8 @@ void prepare_state(PyObject* module, CoreState& state) {
     state.clear_own = clear_core;
 }
 
-const capi::Signature<8> configure_signature{
+const capi::Signature configure_signature{
     .qualname = "sorvane_table_core.configure",
-    .params = {"open_tables", "clock_type", "table_type", "ledger_type", "chip_set_type",
-               "number_spots", "float_cents", "slow_calls"},
     .doc =
         "Hand over the table's objects: the dict of open tables, the VirtualClock,\n"
         "Table, Ledger and ChipSet classes (the first three derived from ClockCore,\n"
@@ -223,9 +221,8 @@ Ref configure(PyObject* module, const ConfigureArgs& args) {
     return capi::none();
 }
 
-const capi::Signature<3> click_on_number_signature{
+const capi::Signature click_on_number_signature{
     .qualname = "sorvane_table_core.click_on_number",
-    .params = {"casino", "table", "number"},
 };
 
 Ref click_on_number(PyObject* module, const NumberClickArgs& args) {
@@ -241,14 +238,12 @@ Ref click_on_number(PyObject* module, const NumberClickArgs& args) {
     return capi::call(state.slow_number.get(), args.casino, args.table, args.number);
 }
 
-const capi::Signature<2> click_on_even_signature{.qualname = "sorvane_table_core.click_on_even",
-                                                 .params = {"casino", "table"}};
-const capi::Signature<2> click_on_odd_signature{.qualname = "sorvane_table_core.click_on_odd",
-                                                .params = {"casino", "table"}};
-const capi::Signature<2> click_on_first_half_signature{
-    .qualname = "sorvane_table_core.click_on_first_half", .params = {"casino", "table"}};
-const capi::Signature<2> click_on_second_half_signature{
-    .qualname = "sorvane_table_core.click_on_second_half", .params = {"casino", "table"}};
+const capi::Signature click_on_even_signature{.qualname = "sorvane_table_core.click_on_even"};
+const capi::Signature click_on_odd_signature{.qualname = "sorvane_table_core.click_on_odd"};
+const capi::Signature click_on_first_half_signature{.qualname =
+                                                        "sorvane_table_core.click_on_first_half"};
+const capi::Signature click_on_second_half_signature{.qualname =
+                                                         "sorvane_table_core.click_on_second_half"};
 
 Ref click_on_even(PyObject* module, const EvenClickArgs& args) {
     return even_click(module, args, EvenClick::even);
@@ -263,9 +258,8 @@ Ref click_on_second_half(PyObject* module, const EvenClickArgs& args) {
     return even_click(module, args, EvenClick::second_half);
 }
 
-const capi::Signature<7> click_at_base_unit_signature{
+const capi::Signature click_at_base_unit_signature{
     .qualname = "sorvane_table_core.click_at_base_unit",
-    .params = {"casino", "table", "currency", "base_unit", "balance", "initial_balance", "version"},
 };
 
 Ref click_at_base_unit(PyObject* module, const BaseUnitClickArgs& args) {

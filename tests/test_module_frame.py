@@ -155,6 +155,52 @@ def test_failed_import_leaves_nothing_registered(subprocess_env):
     assert result.stdout.split("\n")[:3] == ["first: Corvello", "registered: False", "second: True"]
 
 
+# A module of the sorvane_units library under its own name, as an import
+# makes it: the create slot, then the exec slot.
+LOAD_FROM_UNITS = """
+import importlib.util, sys
+import sorvane_units
+
+def load(name):
+    spec = importlib.util.spec_from_file_location(name, sorvane_units.__file__)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+"""
+
+
+def test_a_standard_exception_in_a_module_body_is_a_python_error(subprocess_env):
+    result = run_child(
+        LOAD_FROM_UNITS
+        + """
+for attempt in range(2):
+    try:
+        load("sorvane_units_body_throws")
+    except SystemError as exc:
+        print(type(exc).__name__, exc)
+    print("registered:", "sorvane_units_body_throws" in sys.modules)
+""",
+        subprocess_env,
+    )
+    once = ["SystemError a standard exception in a module body", "registered: False"]
+    assert result.stdout.split("\n")[:4] == once * 2
+
+
+def test_a_standard_exception_in_a_state_renewal_is_a_python_error(subprocess_env):
+    result = run_child(
+        LOAD_FROM_UNITS
+        + """
+first = load("sorvane_units_renewal_throws")
+try:
+    load("sorvane_units_renewal_throws")
+except SystemError as exc:
+    print(type(exc).__name__, exc)
+""",
+        subprocess_env,
+    )
+    assert result.stdout.strip() == "SystemError a standard exception in a state renewal"
+
+
 SUBINTERPRETER = '''
 import sys, types
 for name in ("Corvello", "Live_Graph"):

@@ -14,7 +14,7 @@ namespace {
 enum class Group { odd, even, low, high };
 
 struct Row {
-    Chance ec_kind;
+    Chance chance;
     Group domain;
     std::array<int, 2> exclude;  // two neighbouring pockets of the domain
 };
@@ -77,16 +77,6 @@ bool in_group(Group g, int n) {
     return false;
 }
 
-const char* chance_name(Chance c) {
-    switch (c) {
-        case Chance::even: return "even";
-        case Chance::odd: return "odd";
-        case Chance::high: return "high";
-        case Chance::low: return "low";
-    }
-    return "";
-}
-
 // Zero unless excluded, then the group's members 1 to 36 that are not
 // excluded, ascending.
 capi::Ref build(Group domain, const std::array<int, 2>& exclude) {
@@ -99,9 +89,9 @@ capi::Ref build(Group domain, const std::array<int, 2>& exclude) {
     return nums;
 }
 
-// The row a dict keyed by the ints 0 to 36 finds for `r`: only the key equal
-// to hash(last) can match, and then only if it is `last` or equal to it (a big int
-// may share the hash of a small one).
+// The row a dict keyed by the ints 0 to 36 finds for `last`: only the key
+// equal to hash(last) can match, and then only if it is `last` or equal to it
+// (a big int may share the hash of a small one).
 const Row& row_for(PyObject* last) {
     const Py_hash_t hash = PyObject_Hash(last);
     if (hash == -1 && PyErr_Occurred()) throw capi::PyError{};
@@ -118,7 +108,7 @@ BetDecision rule_from_last(PyObject* last) {
         const Row& row = row_for(last);
         capi::Ref nums = capi::traced("Sorvane.Sorvane_Strategy.rule_from_last.build",
                                       [&] { return build(row.domain, row.exclude); });
-        return BetDecision{row.ec_kind, capi::str(chance_name(row.ec_kind)), std::move(nums)};
+        return BetDecision{row.chance, std::move(nums)};
     });
 }
 

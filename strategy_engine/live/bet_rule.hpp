@@ -9,11 +9,10 @@ namespace sorvane {
 // The even-money chance a bet decision backs.
 enum class Chance { even, odd, high, low };
 
-// What rule_from_last decides: the chance (also as its name) and a new list
-// of straight-up numbers that the caller owns.
+// What rule_from_last decides: the chance and a new list of straight-up
+// numbers that the caller owns.
 struct BetDecision {
     Chance chance;
-    capi::Ref ec_kind;
     capi::Ref numbers;
 };
 

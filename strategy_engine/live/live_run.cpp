@@ -105,7 +105,7 @@ void set_up(Run& run, PyObject* module, const StrategyArgs& args) {
     run.datetime = capi::getattr(capi::import_module("datetime").get(), "datetime");
     ctx.MAX_INDEX = max_index();
     capi::Ref progression = capi::Ref::borrow(args.number);
-    if (capi::py::test(progression.get(), capi::integer(0).get(), Py_EQ))
+    if (capi::py::holds(progression.get(), capi::integer(0).get(), Py_EQ))
         progression = progression_from_file(module, ctx);
     ctx.prog_list = prog_list_of(progression.get());
     run.start_time = capi::call_method(ctx.time.get(), "time");
@@ -177,7 +177,7 @@ bool stops_before_betting(const Run& run, const StakePlan& plan) {
     if (!capi::truth(ec_limit_ok(ctx, stake.get()).get())) return true;
     // Nothing staked now and at no later step: the balance can never move again.
     capi::Ref zero = capi::integer(0);
-    return !capi::py::test(plan.total_bet.get(), zero.get(), Py_GT) &&
+    return !capi::py::holds(plan.total_bet.get(), zero.get(), Py_GT) &&
            !stakes_later(ctx, run.base_unit.get(), run.progression.step_idx, plan);
 }
 
@@ -185,9 +185,9 @@ void place_bet(Run& run, const StakePlan& plan, const BetDecision& bet) {
     RunContext& ctx = run.ctx;
     add_graph_point(run, plan.total_bet.get());
     capi::Ref zero = capi::integer(0);
-    if (plan.number_count > 0 && capi::py::test(plan.total_num.get(), zero.get(), Py_GT))
+    if (plan.number_count > 0 && capi::py::holds(plan.total_num.get(), zero.get(), Py_GT))
         place_numbers_optimized(ctx, plan.total_num.get(), bet.numbers.get());
-    if (capi::py::test(plan.ec_stake.get(), zero.get(), Py_GT))
+    if (capi::py::holds(plan.ec_stake.get(), zero.get(), Py_GT))
         place_ec_oldway(ctx, plan.ec_stake.get(), bet.chance);
     deduct(ctx, plan);
 }
@@ -220,10 +220,7 @@ bool stops_after_spin(const Run& run) {
 
 }  // namespace
 
-const capi::Signature<11> strategy_signature{
-    .qualname = "Sorvane.Sorvane_Strategy",
-    .params = {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss",
-               "number", "to_addr", "version", "liveStats"}};
+const capi::Signature strategy_signature{.qualname = "Sorvane.Sorvane_Strategy"};
 
 capi::Ref strategy(PyObject* module, const StrategyArgs& args) {
     Run run;

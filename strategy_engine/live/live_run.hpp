@@ -18,9 +18,26 @@ struct StrategyArgs {
     PyObject* to_addr;
     PyObject* version;
     PyObject* liveStats;
+
+    // The parameters, in the order of the signature.
+    static consteval auto parameters() {
+        return capi::parameters<StrategyArgs>({
+            {"casino", &StrategyArgs::casino},
+            {"table", &StrategyArgs::table},
+            {"currency", &StrategyArgs::currency},
+            {"base_unit", &StrategyArgs::base_unit},
+            {"initial_balance", &StrategyArgs::initial_balance},
+            {"goal", &StrategyArgs::goal},
+            {"max_loss", &StrategyArgs::max_loss},
+            {"number", &StrategyArgs::number},
+            {"to_addr", &StrategyArgs::to_addr},
+            {"version", &StrategyArgs::version},
+            {"liveStats", &StrategyArgs::liveStats},
+        });
+    }
 };
 
-extern const capi::Signature<11> strategy_signature;
+extern const capi::Signature strategy_signature;
 capi::Ref strategy(PyObject* module, const StrategyArgs& args);
 
 }  // namespace sorvane

@@ -79,12 +79,12 @@ void place_with_plan(const RunContext& ctx, PyObject* plan, PyObject* numbers) {
     for (Py_ssize_t i = 0; i < steps; ++i) {
         capi::Ref index = capi::integer(i);
         capi::Ref bet = capi::check(PyObject_GetItem(bets.get(), index.get()));
-        if (capi::py::test(bet.get(), zero.get(), Py_NE)) {
+        if (capi::py::holds(bet.get(), zero.get(), Py_NE)) {
             select_base_unit(ctx, bet.get());
             click_numbers(ctx, numbers, nullptr);
         }
         capi::Ref doubling = capi::check(PyObject_GetItem(doubles.get(), index.get()));
-        if (capi::py::test(doubling.get(), zero.get(), Py_NE)) click_doubles(ctx, doubling.get());
+        if (capi::py::holds(doubling.get(), zero.get(), Py_NE)) click_doubles(ctx, doubling.get());
     }
 }
 
@@ -104,7 +104,8 @@ void place_numbers_optimized(const RunContext& ctx, PyObject* total_amount, PyOb
     capi::traced("Sorvane.Sorvane_Strategy.place_numbers_optimized", [&] {
         capi::Ref total = capi::py::round2(total_amount);
         capi::Ref zero = capi::integer(0);
-        if (capi::py::test(total.get(), zero.get(), Py_LE) || PyList_GET_SIZE(numbers) == 0) return;
+        if (capi::py::holds(total.get(), zero.get(), Py_LE) || PyList_GET_SIZE(numbers) == 0)
+            return;
         capi::Ref count = capi::integer(PyList_GET_SIZE(numbers));
         capi::Ref res = host(ctx, "optimize_bet_placement", ctx.casino, ctx.table, ctx.currency,
                              count, total, ctx.version);
@@ -119,7 +120,7 @@ void place_ec_oldway(const RunContext& ctx, PyObject* amount, Chance chance) {
     capi::traced("Sorvane.Sorvane_Strategy.place_ec_oldway", [&] {
         capi::Ref amt = capi::py::round2(amount);
         capi::Ref zero = capi::integer(0);
-        if (capi::py::test(amt.get(), zero.get(), Py_LE)) return;
+        if (capi::py::holds(amt.get(), zero.get(), Py_LE)) return;
         capi::Ref unit_counts = best_combination(ctx, amt.get());
         for_each_base_unit(ctx, unit_counts.get(), [&](PyObject* cnt) {
             const Py_ssize_t times = capi::py::repeat_count(cnt);

@@ -18,7 +18,7 @@ const char* outcome_of(const Run& run) {
     PyObject* balance = run.ctx.balance.get();
     if (reached_target(run, balance)) return "Won";
     if (below_floor(run, balance)) return "Lost";
-    if (capi::py::test(balance, run.ctx.initial_balance.get(), Py_EQ)) return "Tied";
+    if (capi::py::holds(balance, run.ctx.initial_balance.get(), Py_EQ)) return "Tied";
     return "Table Limit";
 }
 

@@ -15,12 +15,12 @@ void add_graph_point(Run& run, PyObject* stake) {
 
 bool reached_target(const Run& run, PyObject* balance) {
     capi::Ref target = capi::py::add(run.ctx.initial_balance.get(), run.goal.get());
-    return capi::py::test(balance, target.get(), Py_GE);
+    return capi::py::holds(balance, target.get(), Py_GE);
 }
 
 bool below_floor(const Run& run, PyObject* balance) {
     capi::Ref floor = capi::py::sub(run.ctx.initial_balance.get(), run.max_loss.get());
-    return capi::py::test(balance, floor.get(), Py_LT);
+    return capi::py::holds(balance, floor.get(), Py_LT);
 }
 
 }  // namespace sorvane

@@ -17,7 +17,7 @@ struct Run {
     capi::Ref datetime;  // the datetime class
     capi::Ref label;
     capi::Ref start_time;
-    Progression progression;
+    ProgressionState progression;
     long long spin = 1;  // one more than the results read inside the loop
     capi::Ref spins;     // the same two lists go to every update_graph call
     capi::Ref balances;

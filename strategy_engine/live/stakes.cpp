@@ -83,7 +83,7 @@ bool stakes_later(const RunContext& ctx, PyObject* base_unit, long long step_idx
     const Py_ssize_t size = PyList_GET_SIZE(prog_list);
     capi::Ref zero = capi::integer(0);
     if (PyFloat_AS_DOUBLE(PyList_GET_ITEM(prog_list, size - 1)) > 1.0)
-        return capi::py::test(base_unit, zero.get(), Py_GT);
+        return capi::py::holds(base_unit, zero.get(), Py_GT);
     // Past the end the factor only keeps or shrinks: the steps up to the end
     // (at least the next one) stake the most.
     const long long last_step = std::max<long long>(size, step_idx + 1);
@@ -94,7 +94,7 @@ bool stakes_later(const RunContext& ctx, PyObject* base_unit, long long step_idx
         capi::Ref mult = capi::Ref::borrow(PyList_GET_ITEM(prog_list, i));
         factor = capi::py::mul(factor.get(), mult.get());
         const StakePlan plan = stake_plan_at(base_unit, factor, now.number_count);
-        if (capi::py::test(plan.total_bet.get(), zero.get(), Py_GT)) return true;
+        if (capi::py::holds(plan.total_bet.get(), zero.get(), Py_GT)) return true;
     }
     return false;
 }
@@ -115,25 +115,25 @@ bool settle(RunContext& ctx, const StakePlan& plan, PyObject* r, const BetDecisi
         capi::Ref even_money = capi::py::mul(capi::floating(2.0).get(), plan.ec_stake.get());
         payout = capi::py::add(payout.get(), even_money.get());
         win = true;
-    } else if (capi::py::test(r, zero.get(), Py_EQ) &&
-               capi::py::test(plan.ec_stake.get(), zero.get(), Py_GT) &&
+    } else if (capi::py::holds(r, zero.get(), Py_EQ) &&
+               capi::py::holds(plan.ec_stake.get(), zero.get(), Py_GT) &&
                is_la_partage_table(ctx, ctx.table.get())) {
         capi::Ref half = half_back(plan.ec_stake.get());
         payout = capi::py::add(payout.get(), half.get());
     }
-    if (capi::py::test(payout.get(), capi::floating(0.0).get(), Py_GT)) {
+    if (capi::py::holds(payout.get(), capi::floating(0.0).get(), Py_GT)) {
         capi::Ref paid = capi::py::round2(payout.get());
         ctx.balance = capi::py::round2(capi::py::add(ctx.balance.get(), paid.get()).get());
     }
     return win;
 }
 
-void advance(const RunContext& ctx, Progression& progression, bool win) {
+void advance(const RunContext& ctx, ProgressionState& progression, bool win) {
     if (!win) {
         ++progression.step_idx;
         return;
     }
-    if (capi::py::test(ctx.balance.get(), progression.last_peak.get(), Py_GE)) {
+    if (capi::py::holds(ctx.balance.get(), progression.last_peak.get(), Py_GE)) {
         progression.last_peak = ctx.balance;
         progression.step_idx = 0;
     }

@@ -18,7 +18,7 @@ struct StakePlan {
 };
 
 // Where the progression stands: the step and the best balance after a win.
-struct Progression {
+struct ProgressionState {
     long long step_idx = 0;
     capi::Ref last_peak;
 };
@@ -45,6 +45,6 @@ void deduct(RunContext& ctx, const StakePlan& plan);
 // the spin counts as won.
 bool settle(RunContext& ctx, const StakePlan& plan, PyObject* r, const BetDecision& bet);
 
-void advance(const RunContext& ctx, Progression& progression, bool win);
+void advance(const RunContext& ctx, ProgressionState& progression, bool win);
 
 }  // namespace sorvane

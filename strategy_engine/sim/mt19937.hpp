@@ -1,5 +1,5 @@
 // The 32-bit Mersenne Twister of the standard `random` module, run natively
-// on a state loaded from a generator object (mt_state.hpp), and the draws that
+// on a state loaded from a generator object (generator_state.hpp), and the draws that
 // `randint(0, 36)` makes from it.
 #pragma once
 

@@ -37,7 +37,7 @@ std::optional<Pass> pass_values(Num base_unit, Num low, Num stake_unit, std::int
                     apply(Op::mul, Num::integer(36), f, fib36) &&     // 36 * fib
                     apply(Op::mul, fib36, base_unit, raw);            // ... * base_unit
     if (!ok) return std::nullopt;
-    return Pass{floor, stake, round2(raw)};
+    return Pass{floor, stake, round2_num(raw)};
 }
 
 // 1 for the pockets that the bet covers (1 to 13), 0 for the others; indexed

@@ -41,7 +41,9 @@ inline bool apply(Op op, Num a, Num b, Num& out) noexcept {
 }
 
 // round(x, 2): an int is returned unchanged, a float rounded as Python does.
-inline Num round2(Num x) noexcept { return x.is_int ? x : Num::floating(capi::round2(x.d)); }
+inline Num round2_num(Num x) noexcept {
+    return x.is_int ? x : Num::floating(capi::round2_double(x.d));
+}
 
 constexpr double two_to_63 = 9223372036854775808.0;
 

@@ -13,9 +13,9 @@ namespace sorvane {
 namespace {
 
 // The Fibonacci multipliers [1, 1, 2, ...] as Python ints, grown on demand.
-class Progression {
+class FibonacciMultipliers {
 public:
-    explicit Progression(Py_ssize_t index) {
+    explicit FibonacciMultipliers(Py_ssize_t index) {
         reset();
         while (size() <= index) grow();
     }
@@ -44,7 +44,7 @@ bool within_loss_limit(const SimArgs& args, const Constants& constants, PyObject
     capi::Ref unit = capi::py::mul(constants.thirteen.get(), args.base_unit);
     capi::Ref scaled = capi::py::mul(unit.get(), fib);
     capi::Ref floor = capi::py::add(low.get(), scaled.get());
-    return capi::py::test(balance, floor.get(), Py_GE);
+    return capi::py::holds(balance, floor.get(), Py_GE);
 }
 
 // The loop test at the top of a pass: within the loss limit at
@@ -53,7 +53,7 @@ bool keeps_playing(const SimArgs& args, const Constants& constants, PyObject* ba
                    PyObject* fib) {
     if (!within_loss_limit(args, constants, balance, fib)) return false;
     capi::Ref target = capi::py::add(args.initial_balance, args.goal);
-    return capi::py::test(balance, target.get(), Py_LT);
+    return capi::py::holds(balance, target.get(), Py_LT);
 }
 
 // fib * base_unit * 13, the whole stake of a spin.
@@ -80,22 +80,22 @@ capi::Ref arithmetic_of(PyObject* balance) {
 }
 
 bool is_win(const Constants& constants, PyObject* result) {
-    return capi::py::test(constants.one.get(), result, Py_LE) &&
-           capi::py::test(result, constants.thirteen.get(), Py_LE);
+    return capi::py::holds(constants.one.get(), result, Py_LE) &&
+           capi::py::holds(result, constants.thirteen.get(), Py_LE);
 }
 
 }  // namespace
 
 bool can_rise(const SimArgs& args, PyObject* balance) {
     const Constants constants;
-    const Progression fibonacci(rise_losses);
+    const FibonacciMultipliers fibonacci(rise_losses);
     for (Py_ssize_t k = 0; k <= rise_losses; ++k) {
         PyObject* fib = fibonacci.at(k);
         if (!within_loss_limit(args, constants, balance, fib)) break;
         capi::Ref lost = capi::py::sub(balance, stake(args, constants, fib).get());
-        if (capi::py::test(lost.get(), balance, Py_GT)) return true;
+        if (capi::py::holds(lost.get(), balance, Py_GT)) return true;
         capi::Ref won = capi::py::add(lost.get(), payout(args, constants, fib).get());
-        if (capi::py::test(won.get(), balance, Py_GT)) return true;
+        if (capi::py::holds(won.get(), balance, Py_GT)) return true;
     }
     return false;
 }
@@ -108,7 +108,7 @@ bool RiseTest::can_rise() {
 bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssize_t index,
                 RiseTest* rise) {
     const Constants constants;
-    Progression fibonacci(index);
+    FibonacciMultipliers fibonacci(index);
     // The arithmetic the rise test last judged the balance in: a balance that
     // the run turns into another type (a Fraction meeting a float stake) is
     // judged again, in the arithmetic it then runs in.
@@ -141,7 +141,7 @@ bool run_python(PyObject* module, const SimArgs& args, capi::Ref balance, Py_ssi
         capi::check_status(PyErr_CheckSignals());
     }
     capi::Ref target = capi::py::add(args.initial_balance, args.goal);
-    return capi::py::test(balance.get(), target.get(), Py_GE);
+    return capi::py::holds(balance.get(), target.get(), Py_GE);
 }
 
 }  // namespace sorvane

@@ -30,7 +30,7 @@ bool call_simulator(PyObject* module, const SimArgs& args) {
     capi::Ref simulator_function = capi::global(module, "Sorvane_Simulator");
     capi::Ref result = capi::call(simulator_function.get(), args.base_unit, args.initial_balance,
                                   args.goal, args.max_loss);
-    return capi::py::test(result.get(), capi::str("yes").get(), Py_EQ);
+    return capi::py::holds(result.get(), capi::str("yes").get(), Py_EQ);
 }
 
 long count_yes(PyObject* module, const SimArgs& args) {
@@ -55,28 +55,28 @@ long count_yes(PyObject* module, const SimArgs& args) {
 
 }  // namespace
 
-const capi::Signature<6> percentage_signature{
-    .qualname = "Sorvane.Sorvane_Percentage",
-    .params = {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
+const capi::Signature percentage_signature{.qualname = "Sorvane.Sorvane_Percentage"};
 
 capi::Ref percentage(PyObject* module, const PercentageArgs& args) {
     if (!capi::truth(args.already_checked))
         print_line("Please wait while calculating the probability ...");
-    const long yes =
-        count_yes(module, SimArgs{args.base_unit, args.initial_balance, args.goal, args.max_loss});
+    const long yes = count_yes(module, SimArgs{.base_unit = args.base_unit,
+                                               .initial_balance = args.initial_balance,
+                                               .goal = args.goal,
+                                               .max_loss = args.max_loss});
     // round(result * 100 / repetition, 2): both ints are exact as doubles, so
     // the true division is the correctly rounded double division.
     const double share = static_cast<double>(yes * 100) / static_cast<double>(repetition);
-    return capi::floating(capi::round2(share));
+    return capi::floating(capi::round2_double(share));
 }
 
 namespace {
 
 // base_unit <= goal and base_unit <= initial_balance and base_unit <= max_loss
 bool admitted(PyObject* base_unit, const OptimalArgs& args) {
-    return capi::py::test(base_unit, args.goal, Py_LE) &&
-           capi::py::test(base_unit, args.initial_balance, Py_LE) &&
-           capi::py::test(base_unit, args.max_loss, Py_LE);
+    return capi::py::holds(base_unit, args.goal, Py_LE) &&
+           capi::py::holds(base_unit, args.initial_balance, Py_LE) &&
+           capi::py::holds(base_unit, args.max_loss, Py_LE);
 }
 
 capi::Ref estimate(PyObject* module, PyObject* base_unit, const OptimalArgs& args) {
@@ -88,9 +88,7 @@ capi::Ref estimate(PyObject* module, PyObject* base_unit, const OptimalArgs& arg
 
 }  // namespace
 
-const capi::Signature<7> optimal_base_unit_signature{
-    .qualname = "Sorvane.Sorvane_Optimal_Base_Unit",
-    .params = {"casino", "table", "currency", "initial_balance", "goal", "max_loss", "username"}};
+const capi::Signature optimal_base_unit_signature{.qualname = "Sorvane.Sorvane_Optimal_Base_Unit"};
 
 capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     print_line("Please wait while calculating the optimal base unit ...");
@@ -112,9 +110,7 @@ capi::Ref optimal_base_unit(PyObject* module, const OptimalArgs& args) {
     return capi::check(PyTuple_Pack(2, chosen.get(), best.get()));
 }
 
-const capi::Signature<4> simulator_signature{
-    .qualname = "Sorvane.Sorvane_Simulator",
-    .params = {"base_unit", "initial_balance", "goal", "max_loss"}};
+const capi::Signature simulator_signature{.qualname = "Sorvane.Sorvane_Simulator"};
 
 capi::Ref simulator(PyObject* module, const SimArgs& args) {
     Runner runner(module, args);

@@ -35,6 +35,20 @@ def test_an_unknown_command_is_named(tmp_path):
     assert done.stdout == ""
 
 
+def test_an_unknown_build_variant_is_refused(tmp_path, monkeypatch):
+    monkeypatch.setenv("SORVANE_VARIANT", "msvc")
+    done = dev("build", cwd=tmp_path)
+    assert done.returncode == 2 and done.stdout == ""
+    assert done.stderr == "dev: unknown SORVANE_VARIANT 'msvc' (clang or portable)\n"
+
+
+def test_sanitize_keeps_its_own_build_whatever_the_variant(tmp_path, monkeypatch):
+    monkeypatch.setenv("SORVANE_VARIANT", "portable")
+    done = dev("sanitize", cwd=tmp_path)
+    assert done.returncode == 2 and done.stdout == ""
+    assert "unset SORVANE_VARIANT" in done.stderr and done.stderr.count("\n") == 1
+
+
 def test_an_interpreter_older_than_3_12_is_refused_before_anything_is_installed(tmp_path):
     old = shutil.which("python3.11") or "/usr/bin/python3.11"
     if not os.path.exists(old):
