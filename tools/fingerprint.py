@@ -86,7 +86,9 @@ def _csv_without(data: bytes, columns: tuple[str, ...]) -> bytes:
 
 def _folder_digest(folder: pathlib.Path) -> str:
     h = hashlib.sha256()
-    for path in sorted(p for p in folder.rglob("*") if p.is_file()):
+    # Hidden files (a lock, say) are the tool's housekeeping, not results.
+    files = (p for p in folder.rglob("*") if p.is_file() and not p.name.startswith("."))
+    for path in sorted(files):
         rel = path.relative_to(folder).as_posix()
         data = path.read_bytes()
         if path.name == "runs.csv":
