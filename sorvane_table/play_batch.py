@@ -63,6 +63,11 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
     for line in lines:
         say(line)
     picture = out / "runs.html"
+    if picture.exists():  # another session's, maybe of another tool at work in this folder
+        print(
+            f"sorvane-table: {picture} showed an earlier session; it now shows this one",
+            file=sys.stderr,
+        )
     write_atomic(picture, summary_page(results, settings, lines))
     say(f"Picture:       {picture}")
     for line in files_lines(records, {}, many=True):

@@ -38,8 +38,10 @@ def sweep(args) -> int:
     except ValueError as why:
         args.parser.error(str(why))
     from .. import engine
+    from ..commands.options import check_workers
 
     engine.load_sorvane()  # before any folder is made, in case it is missing
+    check_workers(args)
     out = ensure_writable(Path(args.out), "output")
     say = (lambda *a, **k: None) if args.json else print
     session_seed = args.seed if args.seed is not None else new_session_seed()

@@ -17,7 +17,9 @@ import functools
 import math
 import multiprocessing
 import os
+import re
 import signal
+import socket
 import sys
 from collections.abc import Callable, Iterable, Iterator
 
@@ -30,7 +32,10 @@ from ..errors import ToolError
 # a cluster's are larger, each one a task its scheduler keeps track of.
 _PROCESS_BATCHES = (32, 8)
 _CLUSTER_BATCHES = (8, 32)
-CONNECT_TIMEOUT = "10s"  # for the Dask scheduler to answer
+CONNECT_SECONDS = 10  # for the Dask scheduler to answer
+CONNECT_TIMEOUT = f"{CONNECT_SECONDS}s"
+# What a user installs, here and on every worker, to play on a cluster.
+CLUSTER_INSTALL = "pip install 'sorvane-plugin[cluster]'"
 
 
 class ClusterUnavailable(ToolError):
@@ -39,7 +44,14 @@ class ClusterUnavailable(ToolError):
 
 
 def default_jobs() -> int:
-    """Worker processes when the user names none: one a processor."""
+    """Worker processes when the user names none: one a processor that this
+    process may run on (a container or `taskset` may allow fewer than the
+    machine has)."""
+    counted = getattr(os, "process_cpu_count", None)  # Python 3.13 and later
+    if counted is not None:
+        return counted() or 1
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0)) or 1
     return os.cpu_count() or 1
 
 
@@ -202,17 +214,73 @@ def _context():
     return context
 
 
-def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
+def check_cluster(address: str) -> None:
+    """Make sure that the runs can be played on the Dask cluster at `address`
+    before any is: a scheduler answers there, and every worker has the tool
+    and the built engine. ClusterUnavailable, in one line, if not."""
+    client = _connect(address)
+    try:
+        try:
+            client.run(_worker_ready)
+        except Exception as error:  # raised on a worker, as the worker saw it
+            raise ClusterUnavailable(
+                f"the workers of the Dask cluster at {address} cannot play the runs "
+                f"({_one_line(error)}): install the plug-in on every worker, "
+                f"{CLUSTER_INSTALL}"
+            ) from None
+    finally:
+        client.close()
+
+
+def _worker_ready() -> None:
+    """Run on every worker: what a run there needs must import."""
+    from .. import engine
+
+    engine.load_sorvane()
+
+
+def _one_line(error: BaseException) -> str:
+    lines = str(error).strip().splitlines()
+    text = lines[0] if lines else type(error).__name__
+    # A worker that cannot even load what it is sent hands back only the
+    # text of its exception, as in ModuleNotFoundError("No module named 'x'").
+    wrapped = re.fullmatch(r"\w+\((['\"])(.*)\1\)", text)
+    return wrapped.group(2) if wrapped else text
+
+
+def _connect(address: str):
     try:
         import distributed
     except ImportError:
-        raise ClusterUnavailable(
-            "running on a cluster needs Dask: pip install .[cluster]"
-        ) from None
+        raise ClusterUnavailable(f"running on a cluster needs Dask: {CLUSTER_INSTALL}") from None
+    _reachable(address)
     try:
-        client = distributed.Client(address, set_as_default=False, timeout=CONNECT_TIMEOUT)
+        return distributed.Client(address, set_as_default=False, timeout=CONNECT_TIMEOUT)
     except (OSError, TimeoutError) as error:
         raise ClusterUnavailable(f"no Dask scheduler answers at {address}: {error}") from None
+
+
+def _reachable(address: str) -> None:
+    """A port that refuses, or a host name that does not resolve, is said at
+    once instead of after Dask's whole connect timeout."""
+    protocol, sep, place = address.partition("://")
+    if not sep:
+        protocol, place = "tcp", address
+    if protocol not in ("tcp", "tls", "ws", "wss"):
+        return
+    host, _, port = place.rpartition(":")
+    try:
+        with socket.create_connection((host.strip("[]"), int(port)), timeout=CONNECT_SECONDS):
+            pass
+    except (ValueError, OSError) as error:
+        reason = getattr(error, "strerror", None) or str(error) or type(error).__name__
+        raise ClusterUnavailable(f"no Dask scheduler answers at {address}: {reason}") from None
+
+
+def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
+    import distributed
+
+    client = _connect(address)
     futures = []
     try:
         workers = max(1, sum(client.nthreads().values()))

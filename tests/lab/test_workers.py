@@ -124,3 +124,17 @@ def test_ordered_is_a_map_that_runs_on_the_workers(jobs):
     assert list(workers.ordered(lab_work.slow_square, range(25), jobs=jobs)) == list(
         map(lab_work.slow_square, range(25))
     )
+
+
+@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="no processor affinity here")
+def test_the_default_pool_has_a_worker_for_each_processor_this_process_may_use():
+    # A process allowed onto one processor (as under taskset or in a
+    # container) gets one worker, however many processors the machine has.
+    code = (
+        "import os; os.sched_setaffinity(0, {min(os.sched_getaffinity(0))});"
+        "from sorvane_table.lab.workers import default_jobs; print(default_jobs())"
+    )
+    env = dict(os.environ, PYTHONPATH=str(ROOT))
+    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "1"
