@@ -108,7 +108,8 @@ def summary_chart(
     currency="",
 ) -> str:
     """SVG of many runs: outcome and stop counts, histograms of the final
-    balance and the largest stake of each run, and one of spins per run."""
+    balance and the largest stake of each run, and one of spins per run
+    (`finals`, `largest` and `spins`: how many runs had each value)."""
     width, height = 900, 830
     body = [text(30, 30, title, size=17, weight="bold")]
     if note:
@@ -143,18 +144,19 @@ def _count_bars(name, counts, colours, x, y, w, h) -> list[str]:
 
 
 def _histogram(name, values, marks, colour, x, y, w, h, bins=20) -> list[str]:
+    """`values`: how many runs had each value (a mapping, value -> runs)."""
     out = [text(x, y + 12, name, size=13, weight="bold")]
-    data = [float(v) for v in values]
+    data = {float(v): n for v, n in values.items() if n}
     if not data:
         return out + [text(x, y + 40, "no runs", size=12, fill="#777")]
     shown = [float(v) for v in marks.values()]
-    lo, hi = min(data + shown), max(data + shown)
+    lo, hi = min([*data, *shown]), max([*data, *shown])
     if hi == lo:
         lo, hi = lo - 0.5, hi + 0.5
     width = (hi - lo) / bins
     counts = [0] * bins
-    for v in data:
-        counts[min(int((v - lo) / width), bins - 1)] += 1
+    for v, n in data.items():
+        counts[min(int((v - lo) / width), bins - 1)] += n
     left, right, top, bottom = x + 45, x + w, y + 25, y + h - 30
     sx = Scale(lo, hi, left, right)
     yt = nice_ticks(0, max(counts), 4)

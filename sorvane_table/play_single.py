@@ -10,6 +10,7 @@ from .money import from_cents, show
 from .one_run import CLOCK_START, play_once
 from .report import emit_json, files_lines, ledger_lines, records_note
 from .stop import INTERRUPTED as STOP_INTERRUPTED
+from .summary import Tally
 
 
 def spin_printer(stream):
@@ -68,7 +69,7 @@ def result_lines(result, settings) -> list[str]:
         f"Time:          {format_time(result.table_seconds)} at the table, "
         f"{result.wall_seconds:.2f} s on this machine",
     ]
-    return lines + ledger_lines([result])
+    return lines + ledger_lines(Tally.of([result]))
 
 
 def single_json(result, settings, files, picture) -> dict:

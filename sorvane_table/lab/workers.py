@@ -14,6 +14,7 @@ from __future__ import annotations
 import concurrent.futures
 import contextlib
 import functools
+import itertools
 import math
 import multiprocessing
 import os
@@ -21,7 +22,7 @@ import re
 import signal
 import socket
 import sys
-from collections.abc import Callable, Iterable, Iterator
+from collections.abc import Callable, Iterable, Iterator, Sized
 
 from ..errors import ToolError
 
@@ -55,26 +56,46 @@ def default_jobs() -> int:
     return os.cpu_count() or 1
 
 
+class Items:
+    """Items made only as they are needed, with their number known first:
+    a batch of any size starts at once and never holds all its items."""
+
+    def __init__(self, items: Iterable, count: int) -> None:
+        self._items, self._count = items, count
+
+    def __len__(self) -> int:
+        return self._count
+
+    def __iter__(self) -> Iterator:
+        return iter(self._items)
+
+
 def completed(
     function: Callable, items: Iterable, jobs: int | None = None, cluster: str | None = None
 ) -> Iterator[tuple[int, object]]:
     """(position, function(item)) for every item, in the order they finish:
     in this process for one job, on `jobs` worker processes (default: one a
-    processor), or on the Dask cluster whose scheduler is at `cluster`."""
-    items = list(items)
-    if not items:
+    processor), or on the Dask cluster whose scheduler is at `cluster`.
+
+    Items with a length (a list, a range, Items, the seeds of a session) are
+    taken one batch at a time, a few batches ahead of the workers, so that
+    neither the items nor the results pile up however many there are."""
+    if not isinstance(items, Sized):
+        items = list(items)
+    count = len(items)
+    if not count:
         return
     if cluster is not None:
-        yield from _on_cluster(function, items, cluster)
+        yield from _on_cluster(function, items, count, cluster)
         return
     jobs = default_jobs() if jobs is None else jobs
     if jobs < 1:
         raise ValueError("jobs must be at least 1")
-    if jobs == 1 or len(items) == 1:
+    if jobs == 1 or count == 1:
         for position, item in enumerate(items):
             yield position, function(item)
         return
-    yield from _on_processes(function, items, jobs)
+    yield from _on_processes(function, items, count, jobs)
 
 
 def ordered(
@@ -117,15 +138,18 @@ def in_order(
     return [results[p] for p in range(len(results))]
 
 
-def batches(
-    items: list, workers: int, shape: tuple[int, int] = _PROCESS_BATCHES
-) -> list[list[tuple[int, object]]]:
-    """The items with their positions, cut into consecutive batches sized for
-    `workers` workers: `shape` is (batches per worker, largest batch)."""
+def batch_size(count: int, workers: int, shape: tuple[int, int] = _PROCESS_BATCHES) -> int:
+    """Items in a batch, for `count` items on `workers` workers: `shape` is
+    (batches per worker, largest batch)."""
     per_worker, largest = shape
-    size = max(1, min(largest, math.ceil(len(items) / (workers * per_worker))))
-    numbered = list(enumerate(items))
-    return [numbered[start : start + size] for start in range(0, len(numbered), size)]
+    return max(1, min(largest, math.ceil(count / (workers * per_worker))))
+
+
+def batches(items: Iterable, size: int) -> Iterator[list[tuple[int, object]]]:
+    """The items with their positions, in consecutive batches of `size`."""
+    numbered = enumerate(items)
+    while batch := list(itertools.islice(numbered, size)):
+        yield batch
 
 
 # Set in a worker process: the parent's request to stop after the item at hand.
@@ -149,23 +173,38 @@ def _start_worker(stop_request) -> None:
     _stop_request = stop_request
 
 
-def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
-    work = batches(items, jobs)
+def _on_processes(function, items, count, jobs) -> Iterator[tuple[int, object]]:
+    size = batch_size(count, jobs)
+    work = batches(items, size)
     context = _context()
     stop_request = context.Event()
     pool = concurrent.futures.ProcessPoolExecutor(
-        min(jobs, len(work)),
+        min(jobs, math.ceil(count / size)),
         mp_context=context,
         initializer=_start_worker,
         initargs=(stop_request,),
     )
+    runner = functools.partial(_run_batch, function)
+    pending: set[concurrent.futures.Future] = set()
+
+    def submit_next() -> None:
+        batch = next(work, None)
+        if batch is not None:
+            with _streams_unflushed():
+                pending.add(pool.submit(runner, batch))
+
     finished = False
     try:
-        runner = functools.partial(_run_batch, function)
-        with _streams_unflushed():
-            pending = [pool.submit(runner, batch) for batch in work]
-        for future in concurrent.futures.as_completed(pending):
-            yield from future.result()
+        for _ in range(jobs * _PROCESS_BATCHES[0]):  # as many batches ahead as in flight
+            submit_next()
+        while pending:
+            done, _ = concurrent.futures.wait(
+                pending, return_when=concurrent.futures.FIRST_COMPLETED
+            )
+            for future in done:
+                pending.discard(future)
+                submit_next()
+                yield from future.result()
         finished = True
     finally:
         if not finished:
@@ -277,21 +316,34 @@ def _reachable(address: str) -> None:
         raise ClusterUnavailable(f"no Dask scheduler answers at {address}: {reason}") from None
 
 
-def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
+def _on_cluster(function, items, count, address) -> Iterator[tuple[int, object]]:
     import distributed
 
     client = _connect(address)
-    futures = []
+    in_flight: set = set()
     try:
         workers = max(1, sum(client.nthreads().values()))
+        work = batches(items, batch_size(count, workers, _CLUSTER_BATCHES))
         runner = functools.partial(_run_batch, function)
-        # pure=False: every batch is its own task, even were two alike. A
-        # batch whose worker dies is run again by the scheduler, and its
-        # results come back once, from the run that finished.
-        futures = client.map(runner, batches(items, workers, _CLUSTER_BATCHES), pure=False)
-        for future in distributed.as_completed(futures, loop=client.loop):
+        arrived = distributed.as_completed(loop=client.loop)
+
+        def submit_next() -> None:
+            batch = next(work, None)
+            if batch is not None:
+                # pure=False: every batch is its own task, even were two alike.
+                # A batch whose worker dies is run again by the scheduler, and
+                # its results come back once, from the run that finished.
+                future = client.submit(runner, batch, pure=False)
+                in_flight.add(future)
+                arrived.add(future)
+
+        for _ in range(workers * _CLUSTER_BATCHES[0]):  # as many batches ahead as in flight
+            submit_next()
+        for future in arrived:
+            in_flight.discard(future)
+            submit_next()
             yield from future.result()
     finally:
-        if futures:
-            client.cancel(futures)
+        if in_flight:
+            client.cancel(list(in_flight))
         client.close()

@@ -2,6 +2,7 @@
 workers, on this machine and on a real local Dask cluster; errors come back;
 Ctrl-C stops every worker and keeps what finished."""
 
+import itertools
 import os
 import pathlib
 import signal
@@ -43,9 +44,26 @@ def test_an_error_in_a_worker_reaches_the_caller(jobs):
 
 
 def test_batches_cover_every_item_once_in_order():
-    cut = workers.batches(list("abcdefghij"), workers=2)
+    cut = list(workers.batches(iter("abcdefghij"), workers.batch_size(10, workers=2)))
     assert [pair for batch in cut for pair in batch] == list(enumerate("abcdefghij"))
     assert len(cut) > 2  # more batches than workers, for an even share
+
+
+def test_items_are_taken_only_a_few_batches_ahead_of_the_workers():
+    # A map over endless items starts at once and holds only the batches
+    # in flight: what it has taken stays bounded while results come in.
+    taken = []
+
+    def endless():
+        for value in itertools.count():
+            taken.append(value)
+            yield value
+
+    results = workers.completed(lab_work.slow_square, workers.Items(endless(), 10**12), jobs=2)
+    got = [next(results) for _ in range(300)]
+    results.close()
+    assert sorted(v for _, v in got) == sorted(p * p for p, _ in got)
+    assert len(taken) < 300 + 2 * 32 * 8 + 8  # what came back and the batches in flight
 
 
 INTERRUPTED_MAP = f"""

@@ -401,8 +401,10 @@ def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
     )
 
 
-def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool):
-    proc = start_tool("play", "--runs", "100000", "--seed", "1", cwd=tmp_path)
+# A run count beyond what any machine could finish starts at once all the same.
+@pytest.mark.parametrize("runs", ["100000", "99999999999999"])
+def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool, runs):
+    proc = start_tool("play", "--runs", runs, "--seed", "1", cwd=tmp_path)
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
@@ -418,6 +420,7 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_
     record = rows(runs_file)
     # Only finished runs are recorded, each in full.
     assert finished >= 5 and len(record) - 1 == finished
+    assert f"Interrupted: {finished} of {runs} runs finished" in stdout
     assert all(len(row) == 17 for row in record)
     assert summary(stdout)["Outcomes"]
     assert "the records written so far are kept" in stderr
