@@ -106,7 +106,6 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
     tallies: dict[int, Tally] = {}  # the cells under way
     finished: dict[int, CellSummary] = {}
     progress = Progress(len(items))
-    started = time.perf_counter()
     done = 0
     try:
         for position, end in workers.completed(play_end, items, args.jobs, args.cluster):
@@ -116,10 +115,7 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
             done += 1
             if tally.n == runs:
                 finished[index] = CellSummary.of(cells[index], tallies.pop(index))
-            left = (time.perf_counter() - started) / done * (len(items) - done)
-            progress.update(
-                done, f"runs, cells {len(finished)}/{len(cells)}, about {left:.0f} s left"
-            )
+            progress.update(done, f"runs, cells {len(finished)}/{len(cells)}")
     except KeyboardInterrupt:
         progress.close()
         return [finished[i] for i in sorted(finished)], True

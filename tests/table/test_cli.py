@@ -441,6 +441,7 @@ def test_ctrl_c_stops_a_real_time_run_and_its_page_stops_reloading(tmp_path, sta
     assert "records written so far" not in stderr + stdout  # none were
     assert "Live picture:" in stdout
     assert summary(stdout)["Stopped"].startswith("interrupted (Ctrl-C) after 0 spins")
+    assert summary(stdout)["Final balance"] == "100.00 EUR (no spin was settled)"
     final = page.read_text()
     assert "refresh" not in final and "Stopped: interrupted" in final
 
