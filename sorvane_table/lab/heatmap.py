@@ -147,7 +147,7 @@ def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
         profit_title,
         top_at=second_top,
     )
-    width = max(LEFT + first_width, second + second_width) + 20
+    width = round(max(LEFT + first_width, second + second_width)) + 20
     height = second_top + len(ys) * CELL_H + 34
     return document(width, height, body)
 
