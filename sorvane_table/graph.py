@@ -41,7 +41,7 @@ def balance_chart(
     hi = max(values + [float(v) for v in marks.values()])
     pad = (hi - lo) * 0.05 or 1.0
     yticks = nice_ticks(lo - pad, hi + pad)
-    xticks = nice_ticks(min(xs), max(xs) if max(xs) > min(xs) else min(xs) + 1, 10)
+    xticks = nice_ticks(min(xs), max(xs) if max(xs) > min(xs) else min(xs) + 1, 10, whole=True)
     sx = Scale(xticks[0], xticks[-1], left, right)
     sy = Scale(yticks[0], yticks[-1], mid, top)
     body = [text(left, 28, title, size=17, weight="bold")]
@@ -108,7 +108,8 @@ def summary_chart(
     currency="",
 ) -> str:
     """SVG of many runs: outcome and stop counts, histograms of the final
-    balance and the largest stake of each run, and one of spins per run."""
+    balance and the largest stake of each run, and one of spins per run
+    (`finals`, `largest` and `spins`: how many runs had each value)."""
     width, height = 900, 830
     body = [text(30, 30, title, size=17, weight="bold")]
     if note:
@@ -119,7 +120,7 @@ def summary_chart(
         _unit("final balance", currency), finals, marks or {}, BALANCE, 30, 240, 415, 260
     )
     body += _histogram(_unit("largest stake", currency), largest, {}, STAKE, 475, 240, 395, 260)
-    body += _histogram("spins per run", spins, {}, SPINS, 30, 530, 840, 260)
+    body += _histogram("spins per run", spins, {}, SPINS, 30, 530, 840, 260, whole=True)
     return document(width, height, body)
 
 
@@ -142,35 +143,41 @@ def _count_bars(name, counts, colours, x, y, w, h) -> list[str]:
     return out
 
 
-def _histogram(name, values, marks, colour, x, y, w, h, bins=20) -> list[str]:
+def _histogram(name, values, marks, colour, x, y, w, h, bins=20, whole=False) -> list[str]:
+    """`values`: how many runs had each value (a mapping, value -> runs);
+    `whole`: the values are whole numbers, and so are the ticks under them.
+    The marks (start, goal, loss floor) are named above the bars."""
     out = [text(x, y + 12, name, size=13, weight="bold")]
-    data = [float(v) for v in values]
+    data = {float(v): n for v, n in values.items() if n}
     if not data:
         return out + [text(x, y + 40, "no runs", size=12, fill="#777")]
     shown = [float(v) for v in marks.values()]
-    lo, hi = min(data + shown), max(data + shown)
+    lo, hi = min([*data, *shown]), max([*data, *shown])
     if hi == lo:
         lo, hi = lo - 0.5, hi + 0.5
     width = (hi - lo) / bins
     counts = [0] * bins
-    for v in data:
-        counts[min(int((v - lo) / width), bins - 1)] += 1
-    left, right, top, bottom = x + 45, x + w, y + 25, y + h - 30
+    for v, n in data.items():
+        counts[min(int((v - lo) / width), bins - 1)] += n
+    left, right, top, bottom = x + 45, x + w, y + 38, y + h - 30
     sx = Scale(lo, hi, left, right)
-    yt = nice_ticks(0, max(counts), 4)
+    yt = nice_ticks(0, max(counts), 4, whole=True)
     sy = Scale(0, yt[-1], bottom, top)
     out += y_axis(sy, yt, left, right)
     for i, c in enumerate(counts):
         x0 = sx(lo + i * width)
         out.append(rect(x0 + 0.5, sy(c), sx(lo + (i + 1) * width) - x0 - 1, bottom - sy(c), colour))
-    for t in nice_ticks(lo, hi, 5):
+    for t in nice_ticks(lo, hi, 5, whole=whole):
         if lo <= t <= hi:
             out.append(text(sx(t), bottom + 16, fmt(t), size=11, anchor="middle", fill="#555"))
     for label, value in marks.items():
         if lo <= float(value) <= hi:
             xm = sx(float(value))
-            out.append(line(xm, top, xm, bottom, stroke="#444", dash="5 4"))
-            out.append(text(xm + 3, top + 10, label, size=10, fill="#444"))
+            out.append(line(xm, top - 10, xm, bottom, stroke="#444", dash="5 4"))
+            # Above the bars, on the side of the line that stays in the panel.
+            towards = "end" if xm > (left + right) / 2 else "start"
+            shift = -3 if towards == "end" else 3
+            out.append(text(xm + shift, top - 3, label, size=10, anchor=towards, fill="#444"))
     out.append(line(left, bottom, right, bottom, stroke="#666"))
     out.append(
         text(

@@ -1,10 +1,12 @@
-"""Checking what the user types: amounts, counts and progressions."""
+"""Checking what the user types: amounts, counts, progressions, names and
+addresses."""
 
 from __future__ import annotations
 
 import argparse
 import math
 import re
+import unicodedata
 
 from .money import is_cents
 
@@ -91,3 +93,41 @@ def folder(text: str) -> str:
     if not text.strip():
         raise argparse.ArgumentTypeError("an empty folder name is not a folder")
     return text
+
+
+def one_line(text: str) -> str:
+    """Text that ends up in a record or an e-mail header (an address, a user
+    name): a newline or another control character there would break the
+    line it is written on, so it is refused before any run."""
+    for char in text:
+        if unicodedata.category(char) in ("Cc", "Zl", "Zp"):
+            raise argparse.ArgumentTypeError(
+                f"{text!r} holds a control character ({char!r}); give it on one line"
+            )
+    return text
+
+
+# The protocols a Dask scheduler listens on, each written PROTOCOL://HOST:PORT.
+CLUSTER_PROTOCOLS = ("tcp", "tls", "ws", "wss", "ucx")
+
+
+def cluster_address(text: str) -> str:
+    """The address of a Dask scheduler: tcp://HOST:PORT (or another of Dask's
+    protocols), or HOST:PORT for tcp."""
+    protocol, sep, place = text.strip().partition("://")
+    if not sep:
+        protocol, place = "tcp", text.strip()
+    host, colon, port = place.rpartition(":")
+    if (
+        protocol not in CLUSTER_PROTOCOLS
+        or not colon
+        or not host
+        or "/" in host
+        or not port.isdigit()
+        or not 0 < int(port) < 65536
+    ):
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is not the address of a Dask scheduler; "
+            "give it as tcp://HOST:PORT, e.g. tcp://10.0.0.5:8786"
+        )
+    return text.strip()

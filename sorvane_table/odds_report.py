@@ -22,7 +22,7 @@ from .money import to_cents
 from .play_batch import play_results
 from .progress import Progress
 from .seeds import run_seeds
-from .summary import Money, wilson
+from .summary import Money, Tally, wilson
 
 
 def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):
@@ -78,17 +78,16 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
 
 
 def _measured(settings, seed, runs, mapper):
-    results = []
+    tally = Tally()
     progress = Progress(runs)
     for index, result in enumerate(play_results(settings, run_seeds(seed, runs), mapper), 1):
-        results.append(result)
+        tally.add(result)
         progress.update(index, "live runs")
     progress.close()
-    n = len(results)
-    won = sum(1 for r in results if r.outcome == "Won")
+    n, won = tally.n, tally.won
     low, high = wilson(won, n)
-    money = Money.of(results)
-    agree = all(r.ledger_agrees for r in results)
+    money = Money.of(tally)
+    agree = tally.ledger_agrees
     return {
         "runs": n,
         "won": won,

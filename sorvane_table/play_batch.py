@@ -16,7 +16,7 @@ from .one_run import play_run
 from .progress import Progress
 from .report import emit_json, files_lines, ledger_lines, records_note, wall_time
 from .seeds import run_seeds
-from .summary import Money, as_json, outcome_counts, spread, stop_counts, wilson
+from .summary import Money, Tally, as_json, spread, wilson
 
 
 def play_results(settings, seeds, mapper=map):
@@ -33,7 +33,7 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
         f"session seed {session_seed}"
     )
     say(f"  {settings.describe()}")
-    results, interrupted = [], False
+    tally, interrupted = Tally(), False
     progress = Progress(runs)
     started = time.perf_counter()
     try:
@@ -45,7 +45,7 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
                 break
             with held_interrupts():  # a run on file is a run counted
                 records.write_run(result)
-                results.append(result)
+                tally.add(result)
             progress.update(index, result.outcome)
     except KeyboardInterrupt:
         interrupted = True
@@ -53,22 +53,25 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
     wall = time.perf_counter() - started
     if interrupted:
         say(
-            f"Interrupted: {len(results)} of {runs} runs finished, the run in progress was "
+            f"Interrupted: {tally.n} of {runs} runs finished, the run in progress was "
             f"stopped{records_note(records)}."
         )
-    lines = batch_lines(results, settings) + [
-        f"Time:          {wall_time(wall, len(results) or 1)}"
-    ]
-    lines += ledger_lines(results)
+    lines = batch_lines(tally, settings) + [f"Time:          {wall_time(wall, tally.n or 1)}"]
+    lines += ledger_lines(tally)
     for line in lines:
         say(line)
     picture = out / "runs.html"
-    write_atomic(picture, summary_page(results, settings, lines))
+    if picture.exists():  # another session's, maybe of another tool at work in this folder
+        print(
+            f"sorvane-table: {picture} showed an earlier session; it now shows this one",
+            file=sys.stderr,
+        )
+    write_atomic(picture, summary_page(tally, settings, lines))
     say(f"Picture:       {picture}")
     for line in files_lines(records, {}, many=True):
         say(line)
     if args.json:
-        doc = as_json(results, settings)
+        doc = as_json(tally, settings)
         doc.update(
             session_seed=session_seed,
             interrupted=interrupted,
@@ -81,21 +84,21 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
     if interrupted:
         print(f"sorvane-table: interrupted{records_note(records)}", file=sys.stderr)
         return INTERRUPTED
-    return OK if all(r.ledger_agrees for r in results) else LEDGER_MISMATCH
+    return OK if tally.ledger_agrees else LEDGER_MISMATCH
 
 
 def _pct(x: float) -> str:
     return f"{100 * x:.1f}%"
 
 
-def batch_lines(results, settings) -> list[str]:
-    n = len(results)
+def batch_lines(tally: Tally, settings) -> list[str]:
+    n = tally.n
     cur = settings.currency
-    counts, stops = outcome_counts(results), stop_counts(results)
+    counts, stops = tally.outcomes, tally.stops
     share = (lambda v: f"{v} ({_pct(v / n)})") if n else str
     won = counts["Won"]
     low, high = wilson(won, n)
-    money = Money.of(results)
+    money = Money.of(tally)
     lines = [
         "Outcomes:      " + ", ".join(f"{k} {share(v)}" for k, v in counts.items()),
         "Stopped by:    " + ", ".join(f"{k} {share(v)}" for k, v in stops.items() if v),
@@ -114,20 +117,20 @@ def batch_lines(results, settings) -> list[str]:
             f"(seed {money.best.seed}, {money.best.stop.kind})",
         ]
     return lines + [
-        f"Final balance: {spread(from_cents(r.table_cents) for r in results)}",
-        f"Largest stake: {spread(from_cents(r.largest_stake_cents) for r in results)}",
-        f"Spins per run: {spread(r.spins for r in results)}",
+        f"Final balance: {spread(tally.finals)}",
+        f"Largest stake: {spread(tally.largest)}",
+        f"Spins per run: {spread(tally.spins)}",
     ]
 
 
-def summary_page(results, settings, lines) -> str:
+def summary_page(tally: Tally, settings, lines) -> str:
     svg = graph.summary_chart(
-        f"Sorvane on {settings.table}: {len(results)} runs",
-        dict(outcome_counts(results)),
-        dict(stop_counts(results)),
-        [from_cents(r.table_cents) for r in results],
-        [from_cents(r.largest_stake_cents) for r in results],
-        [r.spins for r in results],
+        f"Sorvane on {settings.table}: {tally.n} runs",
+        dict(tally.outcomes),
+        dict(tally.stops),
+        tally.finals.counts,
+        tally.largest.counts,
+        tally.spins.counts,
         settings.marks(),
         settings.describe(),
         settings.currency,

@@ -10,14 +10,19 @@ from .money import from_cents, show
 from .one_run import CLOCK_START, play_once
 from .report import emit_json, files_lines, ledger_lines, records_note
 from .stop import INTERRUPTED as STOP_INTERRUPTED
+from .summary import Tally
 
 
 def spin_printer(stream):
-    """One line per settled spin: the number, the stake and the balance."""
+    """One line per settled spin, counted as the summary counts them (spins
+    the player had a bet on): the number, the stake and the balance."""
+    settled = 0
 
     def say(spin) -> None:
+        nonlocal settled
+        settled += 1
         print(
-            f"spin {spin.spin + 1}: number {spin.number}, stake {show(spin.staked)}, "
+            f"spin {settled}: number {spin.number}, stake {show(spin.staked)}, "
             f"balance {show(spin.balance)}",
             file=stream,
             flush=True,
@@ -38,7 +43,7 @@ def play_single(sorvane, settings, seed, records, out, args) -> int:
         on_spin = spin_printer(sys.stderr if args.json else sys.stdout)
     result, host = play_once(sorvane, settings, clock, seed, graph_path=picture, on_spin=on_spin)
     files = records.write_run(result)
-    lines = result_lines(result, settings)
+    lines = result_lines(result, settings, host.table.ledger.staked())
     host.status = f"Stopped: {result.stop}"
     if host.window is not None:
         host.window.write_final(lines)  # the finished page, which no longer reloads
@@ -56,19 +61,28 @@ def play_single(sorvane, settings, seed, records, out, args) -> int:
     return OK if result.ledger_agrees else LEDGER_MISMATCH
 
 
-def result_lines(result, settings) -> list[str]:
+def result_lines(result, settings, on_table: int = 0) -> list[str]:
+    """What one run showed; `on_table`: the cents still on the table when
+    the run ended (only a run stopped by Ctrl-C leaves a stake there)."""
     cur = settings.currency
-    final = result.engine_balance if result.finished else from_cents(result.table_cents)
+    if result.finished:
+        final = f"{result.engine_balance} {cur} (table ledger {show(result.table_cents)})"
+    else:  # the balance after the last settled spin, the stake at hand given back
+        final = f"{show(result.table_cents + on_table)} {cur} " + (
+            "after the last settled spin" if result.spins else "(no spin was settled)"
+        )
+        if on_table:
+            final += f" ({show(on_table)} {cur} was on the table, not settled)"
     lines = [
         f"Outcome:       {result.outcome or 'none (the run did not finish)'}",
         f"Stopped:       {result.stop}",
         f"Spins:         {result.spins} settled bets",
-        f"Final balance: {final} {cur} (table ledger {show(result.table_cents)})",
+        f"Final balance: {final}",
         f"Largest stake: {show(result.largest_stake_cents)} {cur}",
         f"Time:          {format_time(result.table_seconds)} at the table, "
         f"{result.wall_seconds:.2f} s on this machine",
     ]
-    return lines + ledger_lines([result])
+    return lines + ledger_lines(Tally.of([result]))
 
 
 def single_json(result, settings, files, picture) -> dict:

@@ -25,7 +25,10 @@ class Progress:
         filled = int(self.width * done / max(self.total, 1))
         bar = "#" * filled + "-" * (self.width - filled)
         elapsed = now - self.started
-        self.stream.write(f"\r[{bar}] {done}/{self.total} {elapsed:5.1f}s {note}\x1b[K")
+        timing = f"{elapsed:5.1f}s"
+        if 0 < done < self.total:  # at the pace so far
+            timing += f", about {elapsed / done * (self.total - done):.0f}s left"
+        self.stream.write(f"\r[{bar}] {done}/{self.total} {timing} {note}\x1b[K")
         self.stream.flush()
 
     def close(self) -> None:

@@ -31,24 +31,23 @@ def files_lines(records, files: dict, many: bool = False) -> list[str]:
     return lines
 
 
-def ledger_lines(results) -> list[str]:
-    points = sum(r.points for r in results)
-    bad = [(r, p) for r in results for p in r.mismatches]
-    refused = [(r, x) for r in results for x in r.refused]
-    if not bad and not refused:
+def ledger_lines(tally) -> list[str]:
+    """The ledger check of a batch's runs (a summary.Tally)."""
+    points = tally.points
+    if not tally.mismatch_count and not tally.refused_count:
         return [f"Ledger:        engine and table agree at all {points} points of the curve"]
     lines = [
-        f"Ledger:        {len(bad)} of {points} points disagree, "
-        f"{len(refused)} chips refused by the table"
+        f"Ledger:        {tally.mismatch_count} of {points} points disagree, "
+        f"{tally.refused_count} chips refused by the table"
     ]
-    for r, p in bad[:5]:
+    for seed, p in tally.mismatches:
         lines.append(
-            f"  run with seed {r.seed} spin {p.spin}: engine {p.engine!r}, "
+            f"  run with seed {seed} spin {p.spin}: engine {p.engine!r}, "
             f"table {show(p.table_cents)}"
         )
-    for r, x in refused[:5]:
+    for seed, x in tally.refused:
         lines.append(
-            f"  run with seed {r.seed} spin {x.spin}: {x.spot} {show(x.cents)} refused, {x.reason}"
+            f"  run with seed {seed} spin {x.spin}: {x.spot} {show(x.cents)} refused, {x.reason}"
         )
     return lines
 

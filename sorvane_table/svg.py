@@ -8,15 +8,19 @@ from html import escape
 FONT = "font-family='DejaVu Sans, Arial, sans-serif'"
 
 
-def nice_ticks(low: float, high: float, count: int = 6) -> list[float]:
-    """About `count` round values covering low..high."""
+def nice_ticks(low: float, high: float, count: int = 6, whole: bool = False) -> list[float]:
+    """About `count` round values covering low..high; only whole numbers
+    with `whole` (spins, runs: there is no half a spin)."""
     if not math.isfinite(low) or not math.isfinite(high):
         return [0.0]
     if high <= low:
         high = low + 1
     raw = (high - low) / max(count - 1, 1)
     magnitude = 10 ** math.floor(math.log10(raw))
-    step = next(m * magnitude for m in (1, 2, 2.5, 5, 10) if m * magnitude >= raw)
+    steps = (1, 2, 5, 10) if whole else (1, 2, 2.5, 5, 10)
+    step = next(m * magnitude for m in steps if m * magnitude >= raw)
+    if whole:
+        step = max(1, round(step))
     first = math.floor(low / step) * step
     ticks = []
     value = first

@@ -1,6 +1,7 @@
 """Puts the built modules on the path and a recording fake host in place of
 the host application's Corvello and Live_Graph modules."""
 
+import contextlib
 import datetime
 import json
 import os
@@ -84,11 +85,27 @@ def dask_cluster(tmp_path_factory):
     loopback, in processes of their own so that nothing of Dask runs in the
     test process between its tests."""
     pytest.importorskip("distributed")
-    folder = tmp_path_factory.mktemp("dask")
+    path = [str(ROOT), str(ROOT / "tests"), str(ROOT / "tests" / "lab")]
+    with local_cluster(tmp_path_factory.mktemp("dask"), path, workers=2) as address:
+        yield types.SimpleNamespace(scheduler_address=address)
+
+
+@pytest.fixture(scope="session")
+def bare_dask_cluster(tmp_path_factory):
+    """A Dask cluster whose worker has Dask but neither the tool nor the
+    engine: a worker machine where the plug-in was never installed."""
+    pytest.importorskip("distributed")
+    with local_cluster(tmp_path_factory.mktemp("bare-dask"), [], workers=1) as address:
+        yield types.SimpleNamespace(scheduler_address=address)
+
+
+@contextlib.contextmanager
+def local_cluster(folder, python_path, workers):
+    """The address of a Dask scheduler and `workers` worker processes on
+    loopback, started as commands with `python_path` as their PYTHONPATH,
+    and stopped again when the block ends."""
     env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(
-        [str(ROOT), str(ROOT / "tests"), str(ROOT / "tests" / "lab")]
-    )
+    env["PYTHONPATH"] = os.pathsep.join(python_path)
     address_file = folder / "scheduler.json"
     started = [
         subprocess.Popen(
@@ -123,7 +140,7 @@ def dask_cluster(tmp_path_factory):
                     "distributed.cli.dask_worker",
                     address,
                     "--nworkers",
-                    "2",
+                    str(workers),
                     "--nthreads",
                     "1",
                     "--host",
@@ -139,8 +156,8 @@ def dask_cluster(tmp_path_factory):
         import distributed
 
         with distributed.Client(address, timeout="60s") as client:
-            client.wait_for_workers(2, timeout=60)
-        yield types.SimpleNamespace(scheduler_address=address)
+            client.wait_for_workers(workers, timeout=60)
+        yield address
     finally:
         for process in reversed(started):
             process.terminate()

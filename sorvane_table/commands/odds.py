@@ -5,7 +5,14 @@ beside that scheme's exact chance and noise, and the odds of the strategy that
 from __future__ import annotations
 
 from .. import inputs
-from .options import add_progression, add_run_amounts, add_workers, check_run_amounts, mapper
+from .options import (
+    add_progression,
+    add_run_amounts,
+    add_workers,
+    check_run_amounts,
+    check_workers,
+    mapper,
+)
 
 HELP = "exact and measured odds of reaching the goal"
 DESCRIPTION = (
@@ -28,7 +35,9 @@ def add_arguments(p) -> None:
         metavar="N",
         help=f"live runs that measure the strategy (default {DEFAULT_RUNS})",
     )
-    p.add_argument("--username", default="player", help="passed on to the engine")
+    p.add_argument(
+        "--username", type=inputs.one_line, default="player", help="passed on to the engine"
+    )
     add_workers(p)
 
 
@@ -40,6 +49,7 @@ def main(args) -> int:
     from ..settings import RunSettings
 
     check_run_amounts(args)
+    check_workers(args)
     settings = RunSettings(
         args.base_unit,
         args.balance,

@@ -3,6 +3,8 @@ seed, and where many runs are played."""
 
 from __future__ import annotations
 
+import sys
+
 from .. import casino, inputs
 
 
@@ -79,10 +81,11 @@ def add_workers(p) -> None:
     )
     p.add_argument(
         "--cluster",
+        type=inputs.cluster_address,
         metavar="ADDRESS",
         help="play the runs on the Dask cluster whose scheduler is at ADDRESS, "
-        "e.g. tcp://10.0.0.5:8786 (needs pip install .[cluster] here and "
-        "on every worker)",
+        "e.g. tcp://10.0.0.5:8786 (needs pip install 'sorvane-plugin[cluster]' "
+        "here and on every worker)",
     )
 
 
@@ -90,6 +93,22 @@ def _processors() -> int:
     from ..lab.workers import default_jobs
 
     return default_jobs()
+
+
+def check_workers(args, single_run: bool = False) -> None:
+    """Before anything is played or printed: the cluster named can play the
+    runs (one line and exit 2 if not); a single run is played here, and said."""
+    if args.cluster is None:
+        return
+    if single_run:
+        print(
+            "sorvane-table: a single run is played on this machine, not on the cluster",
+            file=sys.stderr,
+        )
+        return
+    from ..lab.workers import check_cluster
+
+    check_cluster(args.cluster)
 
 
 def mapper(args):

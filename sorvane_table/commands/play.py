@@ -8,7 +8,14 @@ from pathlib import Path
 
 from .. import inputs
 from ..records import LEVELS
-from .options import add_progression, add_run_amounts, add_workers, check_run_amounts, mapper
+from .options import (
+    add_progression,
+    add_run_amounts,
+    add_workers,
+    check_run_amounts,
+    check_workers,
+    mapper,
+)
 
 HELP = "live runs on the simulated table"
 DESCRIPTION = (
@@ -57,6 +64,7 @@ def add_arguments(p) -> None:
     )
     p.add_argument(
         "--email",
+        type=inputs.one_line,
         default="player@example.com",
         metavar="ADDRESS",
         help="recipient of the end-of-run e-mail (written to the outbox only)",
@@ -84,6 +92,7 @@ def main(args) -> int:
     check_run_amounts(args)
     settings = RunSettings.from_args(args)
     checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
+    check_workers(args, single_run=args.runs == 1)
     from .. import engine
 
     sorvane = engine.load_sorvane()  # before any folder is made, in case it is missing

@@ -12,6 +12,9 @@ from .grid import LABELS, text_of
 CELL_W, CELL_H = 78, 34
 LEFT, TOP = 120, 56
 GAP = 60  # between the two maps of a pair
+# The widest pair that fits beside each other in a window 1366 pixels wide
+# (the page's margins and a scroll bar taken off); a wider pair is stacked.
+PAIR_WIDTH = 1290
 
 
 def _mix(low: tuple, high: tuple, share: float) -> str:
@@ -36,17 +39,25 @@ def profit_colour(profit: float, largest: float) -> str:
     return _mix(WHITE, GREEN if profit > 0 else RED, abs(profit) / largest)
 
 
-def _map(summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=None) -> list[str]:
+def title_width(title: str, size: float = 14) -> float:
+    """About how wide a bold title is drawn: DejaVu Sans Bold averages a
+    little over 0.6 of the font size a character."""
+    return 0.64 * size * len(title)
+
+
+def _map(
+    summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=None, top_at=TOP
+) -> list[str]:
     by_place = {
         (text_of(x_axis, s.cell[x_axis]), text_of(y_axis, s.cell[y_axis])): s for s in summaries
     }
-    out = [text(left, TOP - 30, title, size=14, weight="bold")]
+    out = [text(left, top_at - 30, title, size=14, weight="bold")]
     for i, x in enumerate(xs):
         out.append(
-            text(left + (i + 0.5) * CELL_W, TOP - 8, x, size=11, anchor="middle", fill="#555")
+            text(left + (i + 0.5) * CELL_W, top_at - 8, x, size=11, anchor="middle", fill="#555")
         )
     for j, y in enumerate(ys):
-        top = TOP + j * CELL_H
+        top = top_at + j * CELL_H
         out.append(text(left - 8, top + CELL_H / 2 + 4, y, size=11, anchor="end", fill="#555"))
         for i, x in enumerate(xs):
             summary = by_place.get((x, y))
@@ -79,7 +90,7 @@ def _map(summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=No
                 out.append(
                     text(centre, top + CELL_H - 7, note, size=9, anchor="middle", fill="#333")
                 )
-    below = TOP + len(ys) * CELL_H + 18
+    below = top_at + len(ys) * CELL_H + 18
     out.append(text(left + len(xs) * CELL_W / 2, below, LABELS[x_axis], size=12, anchor="middle"))
     return out
 
@@ -89,19 +100,29 @@ def _exact_text(summary) -> str:
 
 
 def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
-    """Win rate (left) and mean profit (right) of the cells of one slice."""
+    """Win rate and mean profit of the cells of one slice: side by side, or
+    the profit below the win rate when the two would not fit a window."""
+    win_title = "win rate (below: the exact chance)"
+    profit_title = f"mean profit per run ({currency})"
     width_one = len(xs) * CELL_W
-    second = LEFT + width_one + GAP + 60
-    body = [
-        text(
-            14,
-            TOP + len(ys) * CELL_H / 2,
-            LABELS[y_axis],
-            size=12,
-            anchor="middle",
-            extra=f"transform='rotate(-90 14 {TOP + len(ys) * CELL_H / 2})'",
+    first_width = max(width_one, title_width(win_title))
+    second_width = max(width_one, title_width(profit_title))
+    second, second_top = LEFT + first_width + GAP + 60, TOP
+    if second + second_width + 20 > PAIR_WIDTH:  # stacked
+        second, second_top = LEFT, TOP + len(ys) * CELL_H + 34 + TOP
+    body = []
+    for top in sorted({TOP, second_top}):
+        middle = top + len(ys) * CELL_H / 2
+        body.append(
+            text(
+                14,
+                middle,
+                LABELS[y_axis],
+                size=12,
+                anchor="middle",
+                extra=f"transform='rotate(-90 14 {middle})'",
+            )
         )
-    ]
     body += _map(
         summaries,
         x_axis,
@@ -111,7 +132,7 @@ def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
         LEFT,
         lambda s: f"{100 * s.win_rate:.1f}%",
         lambda s: win_colour(s.win_rate),
-        "win rate (below: the exact chance)",
+        win_title,
         aside=_exact_text,
     )
     body += _map(
@@ -123,10 +144,11 @@ def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
         second,
         lambda s: f"{s.mean_profit:+.2f}",
         lambda s: profit_colour(s.mean_profit, largest),
-        f"mean profit per run ({currency})",
+        profit_title,
+        top_at=second_top,
     )
-    width = second + width_one + 20
-    height = TOP + len(ys) * CELL_H + 34
+    width = round(max(LEFT + first_width, second + second_width)) + 20
+    height = second_top + len(ys) * CELL_H + 34
     return document(width, height, body)
 
 

@@ -14,7 +14,7 @@ from typing import Any
 
 from ..one_run import play_run
 from ..settings import RunSettings
-from ..summary import Money, wilson
+from ..summary import Money, Tally, wilson
 
 
 @dataclass(frozen=True)
@@ -77,21 +77,19 @@ class CellSummary:
         return self.below_start / self.runs
 
     @classmethod
-    def of(cls, cell: dict, ends: list[RunEnd]) -> CellSummary:
-        """The summary of a cell's runs, given in the order of their seeds."""
-        wins = sum(end.won for end in ends)
-        low, high = wilson(wins, len(ends))
-        money = Money.of(ends)
+    def of(cls, cell: dict, runs: Tally) -> CellSummary:
+        """The summary of a cell from its runs' tally (see `tally_end`)."""
+        low, high = wilson(runs.won, runs.n)
+        money = Money.of(runs)
         return cls(
-            cell,
-            len(ends),
-            wins,
-            low,
-            high,
-            money.mean,
-            money.below_start,
-            all(end.ledger_agrees for end in ends),
+            cell, runs.n, runs.won, low, high, money.mean, money.below_start, runs.ledger_agrees
         )
+
+
+def tally_end(runs: Tally, end: RunEnd) -> None:
+    """One run of a cell into the cell's tally; a cell keeps no worst or best
+    run, so its runs may come in any order."""
+    runs.add_money(end.profit_cents, end.won, end.ledger_agrees)
 
 
 def with_exact(

@@ -10,6 +10,7 @@ import json
 import sys
 import time
 from pathlib import Path
+from typing import cast
 
 from ..casino import CURRENCY
 from ..errors import ToolError
@@ -18,9 +19,19 @@ from ..files import write_atomic
 from ..progress import Progress
 from ..records import ensure_writable
 from ..seeds import new_session_seed, run_seeds
+from ..summary import Tally
 from . import grid, workers
 from .heatmap import page
-from .sweep_cells import CellSummary, LiveCache, SchemeCache, play_end, settings_of, with_exact
+from .sweep_cells import (
+    CellSummary,
+    LiveCache,
+    RunEnd,
+    SchemeCache,
+    play_end,
+    settings_of,
+    tally_end,
+    with_exact,
+)
 
 FILES = ("sweep.csv", "sweep.json", "sweep.html")
 
@@ -38,8 +49,10 @@ def sweep(args) -> int:
     except ValueError as why:
         args.parser.error(str(why))
     from .. import engine
+    from ..commands.options import check_workers
 
     engine.load_sorvane()  # before any folder is made, in case it is missing
+    check_workers(args)
     out = ensure_writable(Path(args.out), "output")
     say = (lambda *a, **k: None) if args.json else print
     session_seed = args.seed if args.seed is not None else new_session_seed()
@@ -85,26 +98,24 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
     """The summaries of the cells that finished, in grid order, and whether
     Ctrl-C stopped the sweep."""
     runs = len(seeds)
-    items = [(settings_of(cell, args.balance), seed) for cell in cells for seed in seeds]
-    ends: list[dict] = [{} for _ in cells]
+    every_cells_settings = [settings_of(cell, args.balance) for cell in cells]
+    items = workers.Items(
+        ((settings, seed) for settings in every_cells_settings for seed in seeds),
+        len(cells) * runs,
+    )
+    tallies: dict[int, Tally] = {}  # the cells under way
     finished: dict[int, CellSummary] = {}
     progress = Progress(len(items))
-    started = time.perf_counter()
     done = 0
     try:
         for position, end in workers.completed(play_end, items, args.jobs, args.cluster):
-            index, run = divmod(position, runs)
-            ends[index][run] = end
+            index = position // runs
+            tally = tallies.setdefault(index, Tally())
+            tally_end(tally, cast(RunEnd, end))
             done += 1
-            if len(ends[index]) == runs:
-                finished[index] = CellSummary.of(
-                    cells[index], [ends[index][r] for r in range(runs)]
-                )
-                ends[index] = {}
-            left = (time.perf_counter() - started) / done * (len(items) - done)
-            progress.update(
-                done, f"runs, cells {len(finished)}/{len(cells)}, about {left:.0f} s left"
-            )
+            if tally.n == runs:
+                finished[index] = CellSummary.of(cells[index], tallies.pop(index))
+            progress.update(done, f"runs, cells {len(finished)}/{len(cells)}")
     except KeyboardInterrupt:
         progress.close()
         return [finished[i] for i in sorted(finished)], True

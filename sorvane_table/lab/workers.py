@@ -14,12 +14,15 @@ from __future__ import annotations
 import concurrent.futures
 import contextlib
 import functools
+import itertools
 import math
 import multiprocessing
 import os
+import re
 import signal
+import socket
 import sys
-from collections.abc import Callable, Iterable, Iterator
+from collections.abc import Callable, Iterable, Iterator, Sized
 
 from ..errors import ToolError
 
@@ -30,7 +33,10 @@ from ..errors import ToolError
 # a cluster's are larger, each one a task its scheduler keeps track of.
 _PROCESS_BATCHES = (32, 8)
 _CLUSTER_BATCHES = (8, 32)
-CONNECT_TIMEOUT = "10s"  # for the Dask scheduler to answer
+CONNECT_SECONDS = 10  # for the Dask scheduler to answer
+CONNECT_TIMEOUT = f"{CONNECT_SECONDS}s"
+# What a user installs, here and on every worker, to play on a cluster.
+CLUSTER_INSTALL = "pip install 'sorvane-plugin[cluster]'"
 
 
 class ClusterUnavailable(ToolError):
@@ -39,8 +45,29 @@ class ClusterUnavailable(ToolError):
 
 
 def default_jobs() -> int:
-    """Worker processes when the user names none: one a processor."""
+    """Worker processes when the user names none: one a processor that this
+    process may run on (a container or `taskset` may allow fewer than the
+    machine has)."""
+    counted = getattr(os, "process_cpu_count", None)  # Python 3.13 and later
+    if counted is not None:
+        return counted() or 1
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0)) or 1
     return os.cpu_count() or 1
+
+
+class Items:
+    """Items made only as they are needed, with their number known first:
+    a batch of any size starts at once and never holds all its items."""
+
+    def __init__(self, items: Iterable, count: int) -> None:
+        self._items, self._count = items, count
+
+    def __len__(self) -> int:
+        return self._count
+
+    def __iter__(self) -> Iterator:
+        return iter(self._items)
 
 
 def completed(
@@ -48,21 +75,27 @@ def completed(
 ) -> Iterator[tuple[int, object]]:
     """(position, function(item)) for every item, in the order they finish:
     in this process for one job, on `jobs` worker processes (default: one a
-    processor), or on the Dask cluster whose scheduler is at `cluster`."""
-    items = list(items)
-    if not items:
+    processor), or on the Dask cluster whose scheduler is at `cluster`.
+
+    Items with a length (a list, a range, Items, the seeds of a session) are
+    taken one batch at a time, a few batches ahead of the workers, so that
+    neither the items nor the results pile up however many there are."""
+    if not isinstance(items, Sized):
+        items = list(items)
+    count = len(items)
+    if not count:
         return
     if cluster is not None:
-        yield from _on_cluster(function, items, cluster)
+        yield from _on_cluster(function, items, count, cluster)
         return
     jobs = default_jobs() if jobs is None else jobs
     if jobs < 1:
         raise ValueError("jobs must be at least 1")
-    if jobs == 1 or len(items) == 1:
+    if jobs == 1 or count == 1:
         for position, item in enumerate(items):
             yield position, function(item)
         return
-    yield from _on_processes(function, items, jobs)
+    yield from _on_processes(function, items, count, jobs)
 
 
 def ordered(
@@ -105,15 +138,18 @@ def in_order(
     return [results[p] for p in range(len(results))]
 
 
-def batches(
-    items: list, workers: int, shape: tuple[int, int] = _PROCESS_BATCHES
-) -> list[list[tuple[int, object]]]:
-    """The items with their positions, cut into consecutive batches sized for
-    `workers` workers: `shape` is (batches per worker, largest batch)."""
+def batch_size(count: int, workers: int, shape: tuple[int, int] = _PROCESS_BATCHES) -> int:
+    """Items in a batch, for `count` items on `workers` workers: `shape` is
+    (batches per worker, largest batch)."""
     per_worker, largest = shape
-    size = max(1, min(largest, math.ceil(len(items) / (workers * per_worker))))
-    numbered = list(enumerate(items))
-    return [numbered[start : start + size] for start in range(0, len(numbered), size)]
+    return max(1, min(largest, math.ceil(count / (workers * per_worker))))
+
+
+def batches(items: Iterable, size: int) -> Iterator[list[tuple[int, object]]]:
+    """The items with their positions, in consecutive batches of `size`."""
+    numbered = enumerate(items)
+    while batch := list(itertools.islice(numbered, size)):
+        yield batch
 
 
 # Set in a worker process: the parent's request to stop after the item at hand.
@@ -137,23 +173,38 @@ def _start_worker(stop_request) -> None:
     _stop_request = stop_request
 
 
-def _on_processes(function, items, jobs) -> Iterator[tuple[int, object]]:
-    work = batches(items, jobs)
+def _on_processes(function, items, count, jobs) -> Iterator[tuple[int, object]]:
+    size = batch_size(count, jobs)
+    work = batches(items, size)
     context = _context()
     stop_request = context.Event()
     pool = concurrent.futures.ProcessPoolExecutor(
-        min(jobs, len(work)),
+        min(jobs, math.ceil(count / size)),
         mp_context=context,
         initializer=_start_worker,
         initargs=(stop_request,),
     )
+    runner = functools.partial(_run_batch, function)
+    pending: set[concurrent.futures.Future] = set()
+
+    def submit_next() -> None:
+        batch = next(work, None)
+        if batch is not None:
+            with _streams_unflushed():
+                pending.add(pool.submit(runner, batch))
+
     finished = False
     try:
-        runner = functools.partial(_run_batch, function)
-        with _streams_unflushed():
-            pending = [pool.submit(runner, batch) for batch in work]
-        for future in concurrent.futures.as_completed(pending):
-            yield from future.result()
+        for _ in range(jobs * _PROCESS_BATCHES[0]):  # as many batches ahead as in flight
+            submit_next()
+        while pending:
+            done, _ = concurrent.futures.wait(
+                pending, return_when=concurrent.futures.FIRST_COMPLETED
+            )
+            for future in done:
+                pending.discard(future)
+                submit_next()
+                yield from future.result()
         finished = True
     finally:
         if not finished:
@@ -202,28 +253,97 @@ def _context():
     return context
 
 
-def _on_cluster(function, items, address) -> Iterator[tuple[int, object]]:
+def check_cluster(address: str) -> None:
+    """Make sure that the runs can be played on the Dask cluster at `address`
+    before any is: a scheduler answers there, and every worker has the tool
+    and the built engine. ClusterUnavailable, in one line, if not."""
+    client = _connect(address)
+    try:
+        try:
+            client.run(_worker_ready)
+        except Exception as error:  # raised on a worker, as the worker saw it
+            raise ClusterUnavailable(
+                f"the workers of the Dask cluster at {address} cannot play the runs "
+                f"({_one_line(error)}): install the plug-in on every worker, "
+                f"{CLUSTER_INSTALL}"
+            ) from None
+    finally:
+        client.close()
+
+
+def _worker_ready() -> None:
+    """Run on every worker: what a run there needs must import."""
+    from .. import engine
+
+    engine.load_sorvane()
+
+
+def _one_line(error: BaseException) -> str:
+    lines = str(error).strip().splitlines()
+    text = lines[0] if lines else type(error).__name__
+    # A worker that cannot even load what it is sent hands back only the
+    # text of its exception, as in ModuleNotFoundError("No module named 'x'").
+    wrapped = re.fullmatch(r"\w+\((['\"])(.*)\1\)", text)
+    return wrapped.group(2) if wrapped else text
+
+
+def _connect(address: str):
     try:
         import distributed
     except ImportError:
-        raise ClusterUnavailable(
-            "running on a cluster needs Dask: pip install .[cluster]"
-        ) from None
+        raise ClusterUnavailable(f"running on a cluster needs Dask: {CLUSTER_INSTALL}") from None
+    _reachable(address)
     try:
-        client = distributed.Client(address, set_as_default=False, timeout=CONNECT_TIMEOUT)
+        return distributed.Client(address, set_as_default=False, timeout=CONNECT_TIMEOUT)
     except (OSError, TimeoutError) as error:
         raise ClusterUnavailable(f"no Dask scheduler answers at {address}: {error}") from None
-    futures = []
+
+
+def _reachable(address: str) -> None:
+    """A port that refuses, or a host name that does not resolve, is said at
+    once instead of after Dask's whole connect timeout."""
+    protocol, sep, place = address.partition("://")
+    if not sep:
+        protocol, place = "tcp", address
+    if protocol not in ("tcp", "tls", "ws", "wss"):
+        return
+    host, _, port = place.rpartition(":")
+    try:
+        with socket.create_connection((host.strip("[]"), int(port)), timeout=CONNECT_SECONDS):
+            pass
+    except (ValueError, OSError) as error:
+        reason = getattr(error, "strerror", None) or str(error) or type(error).__name__
+        raise ClusterUnavailable(f"no Dask scheduler answers at {address}: {reason}") from None
+
+
+def _on_cluster(function, items, count, address) -> Iterator[tuple[int, object]]:
+    import distributed
+
+    client = _connect(address)
+    in_flight: set = set()
     try:
         workers = max(1, sum(client.nthreads().values()))
+        work = batches(items, batch_size(count, workers, _CLUSTER_BATCHES))
         runner = functools.partial(_run_batch, function)
-        # pure=False: every batch is its own task, even were two alike. A
-        # batch whose worker dies is run again by the scheduler, and its
-        # results come back once, from the run that finished.
-        futures = client.map(runner, batches(items, workers, _CLUSTER_BATCHES), pure=False)
-        for future in distributed.as_completed(futures, loop=client.loop):
+        arrived = distributed.as_completed(loop=client.loop)
+
+        def submit_next() -> None:
+            batch = next(work, None)
+            if batch is not None:
+                # pure=False: every batch is its own task, even were two alike.
+                # A batch whose worker dies is run again by the scheduler, and
+                # its results come back once, from the run that finished.
+                future = client.submit(runner, batch, pure=False)
+                in_flight.add(future)
+                arrived.add(future)
+
+        for _ in range(workers * _CLUSTER_BATCHES[0]):  # as many batches ahead as in flight
+            submit_next()
+        for future in arrived:
+            in_flight.discard(future)
+            submit_next()
             yield from future.result()
     finally:
-        if futures:
-            client.cancel(futures)
+        if in_flight:
+            client.cancel(list(in_flight))
         client.close()

@@ -2,6 +2,7 @@
 workers, on this machine and on a real local Dask cluster; errors come back;
 Ctrl-C stops every worker and keeps what finished."""
 
+import itertools
 import os
 import pathlib
 import signal
@@ -43,9 +44,26 @@ def test_an_error_in_a_worker_reaches_the_caller(jobs):
 
 
 def test_batches_cover_every_item_once_in_order():
-    cut = workers.batches(list("abcdefghij"), workers=2)
+    cut = list(workers.batches(iter("abcdefghij"), workers.batch_size(10, workers=2)))
     assert [pair for batch in cut for pair in batch] == list(enumerate("abcdefghij"))
     assert len(cut) > 2  # more batches than workers, for an even share
+
+
+def test_items_are_taken_only_a_few_batches_ahead_of_the_workers():
+    # A map over endless items starts at once and holds only the batches
+    # in flight: what it has taken stays bounded while results come in.
+    taken = []
+
+    def endless():
+        for value in itertools.count():
+            taken.append(value)
+            yield value
+
+    results = workers.completed(lab_work.slow_square, workers.Items(endless(), 10**12), jobs=2)
+    got = [next(results) for _ in range(300)]
+    results.close()
+    assert sorted(v for _, v in got) == sorted(p * p for p, _ in got)
+    assert len(taken) < 300 + 2 * 32 * 8 + 8  # what came back and the batches in flight
 
 
 INTERRUPTED_MAP = f"""
@@ -124,3 +142,17 @@ def test_ordered_is_a_map_that_runs_on_the_workers(jobs):
     assert list(workers.ordered(lab_work.slow_square, range(25), jobs=jobs)) == list(
         map(lab_work.slow_square, range(25))
     )
+
+
+@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="no processor affinity here")
+def test_the_default_pool_has_a_worker_for_each_processor_this_process_may_use():
+    # A process allowed onto one processor (as under taskset or in a
+    # container) gets one worker, however many processors the machine has.
+    code = (
+        "import os; os.sched_setaffinity(0, {min(os.sched_getaffinity(0))});"
+        "from sorvane_table.lab.workers import default_jobs; print(default_jobs())"
+    )
+    env = dict(os.environ, PYTHONPATH=str(ROOT))
+    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "1"

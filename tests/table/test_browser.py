@@ -2,7 +2,10 @@
 takes a screenshot (kept under test-artifacts/) and the balance curve and the
 stakes must be on it where the page puts them."""
 
+import html
+import json
 import os
+import re
 import statistics
 import subprocess
 
@@ -92,3 +95,86 @@ def test_the_many_runs_page_shows_outcomes_stops_and_spreads(tmp_path):
         ">why runs stopped<",
     ):
         assert label in page
+
+
+# Measured in the page as Chromium lays it out: how wide the page is, and
+# which texts of one picture overlap another (a title running into the next).
+MEASURE = """<script>
+const boxes = [...document.querySelectorAll("svg text")].map((t) => [
+  t.closest("svg"), t.textContent, t.getBoundingClientRect()]);
+const overlaps = [];
+for (const [i, [svg, a, r]] of boxes.entries())
+  for (const [s, b, q] of boxes.slice(i + 1))
+    if (svg === s && r.left < q.right - 1 && q.left < r.right - 1
+        && r.top < q.bottom - 1 && q.top < r.bottom - 1) overlaps.push(a + " / " + b);
+const bars = [...document.querySelectorAll("svg rect:not([width='100%'])")].map((b) => [
+  b.closest("svg"), b.getBoundingClientRect()]);
+const onBars = boxes.filter(([svg, a, r]) => bars.some(([s, q]) => svg === s
+  && r.left < q.right - 1 && q.left < r.right - 1 && r.top < q.bottom - 1
+  && q.top < r.bottom - 1)).map(([svg, a]) => a);
+document.body.setAttribute("data-width", document.documentElement.scrollWidth);
+document.body.setAttribute("data-overlaps", JSON.stringify(overlaps));
+document.body.setAttribute("data-on-bars", JSON.stringify(onBars));
+</script>"""
+
+
+def laid_out(page, width):
+    """In a window `width` wide: the page's width, its texts that overlap
+    another text, and its texts drawn over a bar or a cell."""
+    measured = page.with_name(page.stem + "-measured.html")
+    measured.write_text(page.read_text().replace("</body>", MEASURE + "</body>"))
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+    done = subprocess.run(
+        [
+            chromium_path(),
+            "--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--hide-scrollbars",
+            f"--window-size={width},900",
+            "--dump-dom",
+            measured.resolve().as_uri(),
+        ],
+        capture_output=True,
+        text=True,
+        timeout=120,
+        env=env,
+    )
+    assert done.returncode == 0, done.stderr
+    found = re.search(
+        r"data-width=\"(\d+)\" data-overlaps=\"([^\"]*)\" data-on-bars=\"([^\"]*)\"",
+        done.stdout,
+    )
+    assert found, done.stdout[-500:]
+    listed = (json.loads(html.unescape(found.group(g))) for g in (2, 3))
+    return int(found.group(1)), *listed
+
+
+@pytest.mark.parametrize(
+    "grid",
+    [
+        ("--base-unit", "0.1:1:0.1"),  # the README's cluster example: ten columns
+        ("--base-unit", "0.1,0.2,0.5", "--goal", "5:15:5"),  # the README's sweep
+        ("--goal", "5,10", "--x", "base-unit", "--y", "goal"),  # one column, two rows
+        ("--base-unit", "0.1,0.2"),
+    ],
+)
+def test_a_sweep_page_fits_a_1366_pixel_window_with_no_texts_on_each_other(tmp_path, grid):
+    done = tool("sweep", *grid, "--runs", "4", "--seed", "1", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    width, overlaps, _ = laid_out(tmp_path / "sweep-data" / "sweep.html", 1366)
+    assert width <= 1366 and overlaps == []
+
+
+@pytest.mark.parametrize("runs", ["3", "30"])
+def test_the_many_runs_page_has_whole_ticks_and_labels_off_the_bars(tmp_path, runs):
+    done = tool("play", "--runs", runs, "--seed", "1", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    page = tmp_path / "table-data" / "runs.html"
+    _, overlaps, on_bars = laid_out(page, 960)
+    assert overlaps == [] and on_bars == []
+    # The counts of runs up the side of every histogram are whole numbers.
+    counts = re.findall(
+        r"font-size='11' text-anchor='end' fill='#555'[^>]*>([^<]+)<", page.read_text()
+    )
+    assert counts and all(c.isdigit() for c in counts), counts

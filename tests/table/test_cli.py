@@ -78,6 +78,14 @@ def test_the_tool_tells_its_version(tmp_path):
             "larger than the balance",
         ),
         (["install-ui", ""], "FOLDER", "empty folder name"),
+        (["play", "--email", "a@example.com\nBcc: b@example.com"], "--email", "control character"),
+        (["play", "--email", "a@example.com\r"], "--email", "control character"),
+        (["play", "--email", "a\u2028b@example.com"], "--email", "control character"),
+        (["odds", "--username", "player\x07"], "--username", "control character"),
+        (["play", "--runs", "2", "--cluster", "nonsense"], "--cluster", "not the address"),
+        (["play", "--runs", "2", "--cluster", "tcp://host"], "--cluster", "not the address"),
+        (["sweep", "--cluster", "http://host:8786"], "--cluster", "not the address"),
+        (["odds", "--cluster", "host:99999"], "--cluster", "not the address"),
     ],
 )
 def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option, says):
@@ -155,6 +163,34 @@ def test_an_unwritable_folder_is_reported(tmp_path, folder, what, others):
     assert done.returncode == 2
     assert f"cannot write to the {what} folder" in done.stderr
     assert "Traceback" not in done.stderr
+
+
+@pytest.mark.parametrize(
+    "make, args, says",
+    [
+        (
+            lambda here: (here / "table-data" / "data" / "runs.csv").mkdir(parents=True),
+            ["play", "--seed", "3"],
+            "runs.csv is a folder, not a file",
+        ),
+        (
+            lambda here: (here / "out-file").write_text(""),
+            ["play", "--seed", "3", "--out", "out-file"],
+            "the output folder out-file is a file, not a folder",
+        ),
+        (
+            lambda here: (here / "out-file").write_text(""),
+            ["sweep", "--runs", "2", "--out", "out-file"],
+            "the output folder out-file is a file, not a folder",
+        ),
+    ],
+)
+def test_a_file_where_a_folder_belongs_is_refused_before_any_run(tmp_path, make, args, says):
+    make(tmp_path)
+    done = tool(*args, cwd=tmp_path)
+    assert done.returncode == 2, done.stderr
+    assert done.stderr.startswith("sorvane-table: ") and says in done.stderr, done.stderr
+    assert done.stderr.count("\n") == 1 and done.stdout == ""
 
 
 def summary(stdout):
@@ -306,6 +342,29 @@ def test_runs_one_after_another_keep_their_own_files(tmp_path):
     assert {p.stem for p in (tmp_path / "X" / "data" / "balances").glob("*.csv")} == ids
 
 
+def test_tools_writing_into_one_folder_at_once_keep_every_run(tmp_path):
+    """Processes started together into one folder: every run keeps its own
+    name, its row, its balance file and its e-mail, none written over."""
+    singles = [("play", "--seed", "5", "--base-unit", unit) for unit in ("0.1", "0.2", "0.5", "1")]
+    batches = [("play", "--runs", "30", "--seed", "5", "--records", "all", "--jobs", "2")] * 2
+    procs = [tool_process(*args, "--out", "same", cwd=tmp_path) for args in singles + batches]
+    for proc in procs:
+        _, stderr = proc.communicate(timeout=120)
+        assert proc.returncode == 0, stderr
+    folder = tmp_path / "same"
+    record = dict_rows(folder / "data" / "runs.csv")
+    names = [r["run"] for r in record]
+    assert len(names) == len(set(names)) == 4 + 2 * 30
+    assert sorted(p.stem for p in (folder / "outbox").glob("*.eml")) == sorted(names)
+    assert sorted(p.stem for p in (folder / "data" / "balances").glob("*.csv")) == sorted(names)
+    for row in record:  # each balance file is its own run's curve, ending at its balance
+        curve = rows(folder / "data" / "balances" / f"{row['run']}.csv")
+        assert float(curve[-1][1]) == float(row["final_balance"]), row["run"]
+    assert sorted(r["base_unit"] for r in record if r["seed"] == "5") == sorted(
+        ["0.1", "0.2", "0.5", "1", "0.1", "0.1"]
+    )
+
+
 @pytest.mark.parametrize(
     "level, runs_rows, mails, curves",
     [("all", 3, 2, 2), ("summary", 3, 0, 0), ("none", None, 0, 0)],
@@ -342,8 +401,10 @@ def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
     )
 
 
-def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool):
-    proc = start_tool("play", "--runs", "100000", "--seed", "1", cwd=tmp_path)
+# A run count beyond what any machine could finish starts at once all the same.
+@pytest.mark.parametrize("runs", ["100000", "99999999999999"])
+def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool, runs):
+    proc = start_tool("play", "--runs", runs, "--seed", "1", cwd=tmp_path)
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
@@ -359,6 +420,7 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_
     record = rows(runs_file)
     # Only finished runs are recorded, each in full.
     assert finished >= 5 and len(record) - 1 == finished
+    assert f"Interrupted: {finished} of {runs} runs finished" in stdout
     assert all(len(row) == 17 for row in record)
     assert summary(stdout)["Outcomes"]
     assert "the records written so far are kept" in stderr
@@ -379,6 +441,7 @@ def test_ctrl_c_stops_a_real_time_run_and_its_page_stops_reloading(tmp_path, sta
     assert "records written so far" not in stderr + stdout  # none were
     assert "Live picture:" in stdout
     assert summary(stdout)["Stopped"].startswith("interrupted (Ctrl-C) after 0 spins")
+    assert summary(stdout)["Final balance"] == "100.00 EUR (no spin was settled)"
     final = page.read_text()
     assert "refresh" not in final and "Stopped: interrupted" in final
 

@@ -56,3 +56,30 @@ def test_no_scheduler_at_the_address_is_said_in_one_line(tmp_path):
     done = tool("play", "--runs", "2", "--cluster", "tcp://127.0.0.1:9", cwd=tmp_path)
     assert done.returncode == 2 and "no Dask scheduler answers" in done.stderr
     assert "Traceback" not in done.stderr
+
+
+@pytest.mark.parametrize(
+    "command",
+    [
+        ("play", "--runs", "2"),
+        ("sweep", "--runs", "2"),
+        ("odds", "--runs", "2"),
+    ],
+)
+def test_workers_without_the_plug_in_are_said_before_anything_is_played(
+    bare_dask_cluster, tmp_path, command
+):
+    done = tool(*command, "--cluster", bare_dask_cluster.scheduler_address, cwd=tmp_path)
+    assert done.returncode == 2, done.stderr
+    assert done.stdout == "" and done.stderr.count("\n") == 1, done.stderr
+    assert "cannot play the runs (No module named 'sorvane_table')" in done.stderr
+    assert "install the plug-in on every worker, pip install 'sorvane-plugin[cluster]'" in (
+        done.stderr
+    )
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_a_single_run_with_a_cluster_is_played_here_and_said(tmp_path):
+    done = tool("play", "--seed", "3", "--cluster", "tcp://127.0.0.1:9", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert "a single run is played on this machine, not on the cluster" in done.stderr

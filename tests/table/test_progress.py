@@ -27,3 +27,17 @@ def test_nothing_is_written_when_the_stream_is_not_a_terminal():
     bar.update(3)
     bar.close()
     assert out.getvalue() == ""
+
+
+def test_the_bar_tells_the_time_left_at_the_pace_so_far(monkeypatch):
+    now = [100.0]
+    monkeypatch.setattr("sorvane_table.progress.time.perf_counter", lambda: now[0])
+    out = Terminal()
+    bar = Progress(10, stream=out)
+    now[0] += 4.0  # 2 of 10 in 4 s: 8 more take about 16 s
+    bar.update(2)
+    assert "2/10   4.0s, about 16s left" in out.getvalue()
+    now[0] += 16.0
+    bar.update(10)
+    last = out.getvalue().split("\r")[-1]
+    assert "10/10  20.0s" in last and "left" not in last

@@ -85,8 +85,10 @@ def test_each_settled_spin_gets_a_line_with_number_stake_and_balance(table_host)
     lines = out.getvalue().splitlines()
     settled = session.table.ledger.settled
     assert len(lines) == result.spins == len(settled) > 0
-    first = settled[0]
-    assert lines[0] == (
-        f"spin {first.spin + 1}: number {first.number}, stake 3.50, "
-        f"balance {first.balance / 100:.2f}"
-    )
+    # Counted as the summary counts them: the n-th line is the n-th settled bet.
+    for n, (line, spin) in enumerate(zip(lines, settled, strict=True), 1):
+        assert line == (
+            f"spin {n}: number {spin.number}, stake {spin.staked / 100:.2f}, "
+            f"balance {spin.balance / 100:.2f}"
+        )
+    assert lines[0].endswith(f"stake 3.50, balance {settled[0].balance / 100:.2f}")
