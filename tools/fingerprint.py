@@ -84,10 +84,18 @@ def _csv_without(data: bytes, columns: tuple[str, ...]) -> bytes:
     return "\n".join(",".join(row[i] for i in keep if i < len(row)) for row in rows).encode()
 
 
+# Set by --no-pictures: the pages are left out, every other file is kept.
+_SKIPPED_SUFFIXES: set[str] = set()
+
+
 def _folder_digest(folder: pathlib.Path) -> str:
     h = hashlib.sha256()
     # Hidden files (a lock, say) are the tool's housekeeping, not results.
-    files = (p for p in folder.rglob("*") if p.is_file() and not p.name.startswith("."))
+    files = (
+        p
+        for p in folder.rglob("*")
+        if p.is_file() and not p.name.startswith(".") and p.suffix not in _SKIPPED_SUFFIXES
+    )
     for path in sorted(files):
         rel = path.relative_to(folder).as_posix()
         data = path.read_bytes()
@@ -181,7 +189,14 @@ def main() -> int:
     p.add_argument("--runs", type=int, default=30, help="runs per play setting (default 30)")
     p.add_argument("--parallel", type=int, default=4, help="tool processes at once (default 4)")
     p.add_argument("--verbose", action="store_true", help="print every part's hash")
+    p.add_argument(
+        "--no-pictures",
+        action="store_true",
+        help="leave the HTML pages out (for a change that redraws them and nothing else)",
+    )
     opts = p.parse_args()
+    if opts.no_pictures:
+        _SKIPPED_SUFFIXES.add(".html")
 
     cases = [(t, pr, u) for t in TABLES for pr in PROGRESSIONS for u in BASE_UNITS]
     odds = [
