@@ -12,8 +12,6 @@ import threading
 import time as _time
 from typing import Protocol
 
-from .native_core import ClockCore
-
 _real_sleep = _time.sleep
 _real_time = _time.time
 
@@ -49,11 +47,11 @@ class RealClock:
             _real_sleep(seconds)
 
 
-class VirtualClock(ClockCore):
+class VirtualClock:
     """Time that passes only when someone waits: `sleep` moves it on at once.
-    `now` is a plain value here, which the table reads at every chip (a slot
-    of the native base, where there is one)."""
+    `now` is a plain value here, which the table reads at every chip."""
 
+    __slots__ = ("now",)
     fast = True
 
     def __init__(self, start: float | None = None) -> None:

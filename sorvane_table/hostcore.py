@@ -16,7 +16,7 @@ from typing import TYPE_CHECKING
 from . import casino as casino_mod
 from .capture import RunCapture
 from .clock import Clock
-from .ledger import SettledSpin
+from .ledger import NUMBER_SPOTS, SettledSpin
 from .money import from_cents
 from .table import Table, Timing
 
@@ -24,6 +24,20 @@ if TYPE_CHECKING:
     from .host.Live_Graph import LiveGraph
 
 _active = None
+
+# The chip clicks of the host module, some twenty a spin: the stand-in host
+# module binds them straight to the active table (`serve_clicks`).
+CLICKS = (
+    "click_on_number",
+    "click_on_even",
+    "click_on_odd",
+    "click_on_first_half",
+    "click_on_second_half",
+    "click_at_base_unit",
+)
+# Each stand-in host module loaded, with its own clicks, which answer while no
+# table is active.
+_served: list[tuple[dict, dict]] = []
 
 
 class OpenTables(dict):
@@ -44,6 +58,27 @@ def activate(session) -> None:
     open_tables.clear()
     if session is not None:
         open_tables[session.table.name] = session.table
+    for namespace, own in _served:
+        _bind_clicks(namespace, own)
+
+
+def serve_clicks(namespace: dict) -> dict:
+    """From now on, bind the chip clicks of the host module whose globals are
+    `namespace` to the active table at every activation, so that a click is
+    one call of the table's; the module's own functions answer while no
+    session is active. Returns those functions."""
+    own = {name: namespace[name] for name in CLICKS}
+    _served.append((namespace, own))
+    _bind_clicks(namespace, own)
+    return own
+
+
+def _bind_clicks(namespace: dict, own: dict) -> None:
+    if _active is None:
+        namespace.update(own)
+    else:
+        table = _active.table
+        namespace.update({name: getattr(table, name) for name in CLICKS})
 
 
 def active():
@@ -52,6 +87,49 @@ def active():
             "the simulated table is not set up; start it with `python -m sorvane_table play`"
         )
     return _active
+
+
+class HostTable(Table):
+    """The table as the host's chip clicks reach it: one method of the host
+    call's own signature for each click, which the stand-in host binds to the
+    host module while this is the active table."""
+
+    # Another name than the table's is looked up among the open tables, which
+    # says what is wrong with it.
+    def click_at_base_unit(
+        self, casino, table, currency, base_unit, balance, initial_balance, version
+    ) -> None:
+        if table != self.name:
+            open_tables[table]
+        self.select_chip(base_unit)
+
+    def click_on_number(self, casino, table, number) -> None:
+        if table != self.name:
+            open_tables[table]
+        if type(number) is int and 0 <= number <= 36:  # as place_number, a frame less
+            self.place(NUMBER_SPOTS[number])
+        else:
+            self.place_number(number)
+
+    def click_on_even(self, casino, table) -> None:
+        if table != self.name:
+            open_tables[table]
+        self.place("even")
+
+    def click_on_odd(self, casino, table) -> None:
+        if table != self.name:
+            open_tables[table]
+        self.place("odd")
+
+    def click_on_first_half(self, casino, table) -> None:
+        if table != self.name:
+            open_tables[table]
+        self.place("low")
+
+    def click_on_second_half(self, casino, table) -> None:
+        if table != self.name:
+            open_tables[table]
+        self.place("high")
 
 
 @dataclass(slots=True)
@@ -92,7 +170,7 @@ class HostSession:
 
     def __post_init__(self) -> None:
         spec = casino_mod.table_spec(self.table_name, self.double_control)
-        self.table = Table(spec, self.clock, self.balance_cents, self.seed, self.timing)
+        self.table = HostTable(spec, self.clock, self.balance_cents, self.seed, self.timing)
         if self.capture is None:
             self.capture = RunCapture()
 

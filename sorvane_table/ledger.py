@@ -11,7 +11,6 @@ from __future__ import annotations
 
 from dataclasses import dataclass, field
 
-from .native_core import LedgerCore
 from .wheel import EVEN_CHANCES, even_chance_wins
 
 STRAIGHT_UP_PAYS = 36  # 35 to 1 plus the stake
@@ -60,10 +59,8 @@ class SettledSpin:
     bets: dict = field(default_factory=dict)
 
 
-class Ledger(LedgerCore):
-    """Balance and bets of one player at one table, in cents. `balance`,
-    `on_table` and `_limits` live in slots of the native base, where there is
-    one, for the native chip clicks."""
+class Ledger:
+    """Balance and bets of one player at one table, in cents."""
 
     def __init__(self, balance_cents: int, spot_limit, la_partage: bool) -> None:
         self.balance = balance_cents

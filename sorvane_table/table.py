@@ -20,7 +20,6 @@ from .chips import CHIPS, chip_set
 from .clock import Clock
 from .ledger import NUMBER_SPOTS, Ledger, number_spot
 from .money import to_cents
-from .native_core import TableCore
 from .wheel import EVEN_CHANCES, Wheel
 
 _STEP = 1e-3  # seconds
@@ -67,10 +66,8 @@ class TableSpec:
             raise ValueError("max_bets needs one maximum per bet kind")
 
 
-# The chip in hand, the spin and the window, the clock, ledger and chips live
-# in slots of the native base, where there is one, for the native chip clicks.
 @dataclass
-class Table(TableCore):
+class Table:
     spec: TableSpec
     clock: Clock
     balance_cents: int
@@ -149,18 +146,18 @@ class Table(TableCore):
         self.selected = self._in_hand = cents
         self._takes_until = self._closes
 
-    # The engine places some twenty chips a spin: while the window is open
-    # and a chip is in hand, place and place_number go straight to the
-    # ledger, and otherwise the full way below.
     def place(self, spot: str) -> bool:
         """One chip of the selected value on `spot`, if the table takes it."""
+        # The engine places some twenty chips a spin: while the window is open
+        # and a chip is in hand, a chip goes straight to the ledger, and
+        # otherwise the full way below.
         if self.clock.now < self._takes_until:
             return self.ledger.place(self._spin, spot, self._in_hand)
         return self._place(spot)
 
     def place_number(self, number) -> bool:
-        if self.clock.now < self._takes_until and type(number) is int and 0 <= number <= 36:
-            return self.ledger.place(self._spin, NUMBER_SPOTS[number], self._in_hand)
+        if type(number) is int and 0 <= number <= 36:
+            return self.place(NUMBER_SPOTS[number])
         if not (isinstance(number, int) and 0 <= number <= 36):
             return self.ledger.refuse(self.current_spin(), repr(number), 0, "no such number")
         return self._place(number_spot(number))

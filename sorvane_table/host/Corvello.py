@@ -11,6 +11,7 @@ from sorvane_table import casino as _casino
 from sorvane_table.clock import format_time  # noqa: F401  (a host call)
 from sorvane_table.hostcore import active as _session
 from sorvane_table.hostcore import open_tables as _tables
+from sorvane_table.hostcore import serve_clicks as _serve_clicks
 from sorvane_table.money import to_cents as _cents
 
 
@@ -138,16 +139,6 @@ def send_email(
     )
 
 
-# -- the chip clicks, natively where the table core is built --------------
-def _use_native_clicks():
-    from sorvane_table.native_host import CLICKS, native_clicks
-
-    plain = {name: globals()[name] for name in CLICKS}
-    native = native_clicks(plain)
-    if native is not None:
-        globals().update(native)
-    return plain
-
-
-# The plain Python clicks, which the native ones fall back to.
-PLAIN_CLICKS = _use_native_clicks()
+# While a session is active, its table answers the chip clicks itself; the
+# module's own clicks, above, answer while none is.
+OWN_CLICKS = _serve_clicks(globals())

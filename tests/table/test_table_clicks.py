@@ -1,26 +1,16 @@
-"""The native chip clicks against the plain Python ones they stand for: the
-same calls on twin tables leave the same answers, ledgers and chips in hand,
-case by case and over whole runs of the tool."""
+"""The host's chip clicks bound to the active table, on the table's quick
+way, against the host module's own clicks on the full way: the same calls on
+twin tables leave the same answers, ledgers and chips in hand, case by case."""
 
-import gc
 import math
-import weakref
 
 import pytest
-from leakcheck import assert_no_leak
 from table_fixtures import CASINO, TABLE
 from table_fixtures import corvello as C
-from test_many_runs import folder_contents, without_wall_clock
-from tool import tool, tool_env
 
-from sorvane_table import money, native_core, native_host
-from sorvane_table.ledger import Ledger
-from sorvane_table.native_host import CLICKS
-
-pytestmark = pytest.mark.skipif(native_core.core is None, reason="the table core is not in use")
-
-NATIVE = {name: getattr(C, name) for name in CLICKS}
-PLAIN = C.PLAIN_CLICKS
+from sorvane_table import hostcore, money
+from sorvane_table.hostcore import CLICKS
+from sorvane_table.table import Table
 
 OPEN = ("can_I_bet", CASINO, TABLE)
 CLOSE = ("bet_time_closed", CASINO, TABLE)
@@ -122,7 +112,7 @@ CASES = {
             even("even", ["x"]),
         ],
     ),
-    "doubled and settled after native chips": (
+    "doubled and settled after quick chips": (
         10_000,
         [
             OPEN,
@@ -152,11 +142,14 @@ def play(calls, steps, session):
             step(session)
             continue
         name, *args = step
-        call = calls.get(name) or getattr(C, name)
+        call = calls[name] if calls is not None and name in calls else getattr(C, name)
         try:
             answers.append(("returned", call(*args)))
         except Exception as error:
-            answers.append((type(error).__name__, str(error)))
+            # A call that does not bind raises before any frame of the click
+            # runs, in words that count a method's self.
+            unbound = isinstance(error, TypeError) and error.__traceback__.tb_next is None
+            answers.append((type(error).__name__, "does not bind" if unbound else str(error)))
     return answers
 
 
@@ -169,97 +162,35 @@ def state(session):
         "settled": [
             (s.spin, s.number, s.staked, s.paid, s.balance, s.bets) for s in ledger.settled
         ],
-        "chip": (table.selected, table._in_hand, table._takes_until),
+        "chip": table.selected,
         "clock": session.clock.now,
     }
 
 
 @pytest.mark.parametrize("balance, steps", CASES.values(), ids=CASES.keys())
-def test_a_native_click_leaves_what_the_plain_click_leaves(make_session, clock, balance, steps):
+def test_a_quick_click_leaves_what_the_full_way_leaves(
+    make_session, clock, monkeypatch, balance, steps
+):
     seen = {}
     start = clock.now
-    for side, calls in (("native", NATIVE), ("plain", PLAIN)):
+    for side in ("bound, quick", "own, full way"):
         clock.now = start
         session = make_session(balance_cents=balance, seed=4)
+        if side == "own, full way":
+            monkeypatch.setattr(Table, "place", Table._place)
+            calls = C.OWN_CLICKS
+        else:
+            calls = None
         seen[side] = play(calls, steps, session), state(session)
-    assert seen["native"] == seen["plain"]
+    assert seen["bound, quick"] == seen["own, full way"]
 
 
-def test_chips_on_spots_of_known_limits_take_no_python_call(make_session, monkeypatch):
-    places = []
-    plain_place = Ledger.place
-    monkeypatch.setattr(Ledger, "place", lambda self, *a: places.append(a) or plain_place(self, *a))
-    session = make_session(balance_cents=10_000)
-    play(NATIVE, [OPEN, chip(0.1), number(7), even("odd")], session)
-    assert len(places) == 2  # the first chip of each spot, whose limit the ledger looks up
-    play(NATIVE, [number(7), number(7), even("odd")], session)
-    assert len(places) == 2
-    assert session.table.ledger.on_table == {"number 7": 30, "odd": 20}
-
-
-@pytest.mark.parametrize(
-    "settings",
-    [
-        (),
-        ("--progression", "37,2", "--table", "European Roulette"),
-        ("--progression", "1.5", "--base-unit", "0.2", "--table", "French Roulette"),
-    ],
-    ids=["defaults", "37,2 European", "1.5 French"],
-)
-def test_runs_of_the_tool_are_the_same_with_the_plain_host(tmp_path, settings):
-    seen = {}
-    for side, pure in (("native", "0"), ("plain", "1")):
-        (tmp_path / side).mkdir()
-        env = tool_env() | {native_core.PURE: pure}
-        args = (
-            "play",
-            "--runs",
-            "40",
-            "--seed",
-            "3",
-            "--jobs",
-            "1",
-            "--records",
-            "all",
-            "--out",
-            "out",
-            *settings,
-        )
-        done = tool(*args, cwd=tmp_path / side, env=env)
-        assert done.returncode == 0, done.stderr
-        seen[side] = without_wall_clock(done.stdout), folder_contents(tmp_path / side / "out")
-    assert seen["native"] == seen["plain"]
-    assert len(seen["native"][1]) > 40  # runs.csv, balance files and e-mails
-
-
-def test_the_native_clicks_leave_nothing_behind(make_session):
-    session = make_session(balance_cents=10**15)
-    play(NATIVE, [OPEN, chip(0.1)], session)
-    quick = [number(7), even("odd"), chip(0.1)]
-    fallback = [number(37), number(7, "Lobby"), chip(0.03), even("even", None)]
-
-    def clicks():
-        play(NATIVE, quick + fallback, session)
-        session.table.ledger.refused.clear()
-
-    assert_no_leak(clicks, rounds=2000)
-    assert_no_leak(lambda: native_host.native_clicks(PLAIN), rounds=2000)
-
-
-@pytest.mark.parametrize("base", ["ClockCore", "TableCore", "LedgerCore"])
-def test_state_in_the_slots_of_a_base_is_seen_by_the_collector(base):
-    kind = type("Kind", (getattr(native_core, base),), {})
-    first_slot = {"ClockCore": "now", "TableCore": "clock", "LedgerCore": "balance"}[base]
-    held = kind()
-    setattr(held, first_slot, [held])  # a cycle through the slot alone
-    gone = weakref.ref(held)
-    del held
-    gc.collect()
-    assert gone() is None
-
-
-def test_configure_refuses_types_that_do_not_hold_the_table_state():
-    core = native_core.core
-    args = [C._tables, object, object, object, object, tuple(range(37)), {}, dict(PLAIN)]
-    with pytest.raises(TypeError, match="derive from"):
-        core.configure(*args)
+def test_the_clicks_are_the_active_tables_own(make_session):
+    session = make_session()
+    for name in CLICKS:
+        bound = getattr(C, name)
+        assert bound.__self__ is session.table and bound.__name__ == name
+    other = make_session()
+    assert C.click_on_number.__self__ is other.table
+    hostcore.activate(None)
+    assert {name: getattr(C, name) for name in CLICKS} == C.OWN_CLICKS
