@@ -30,11 +30,11 @@ sys.path[:0] = [str(ROOT), str(ROOT / "tests"), str(HERE)]
 import replay_host  # noqa: E402
 from lean_host import lean_host  # noqa: E402
 
-from sorvane_table.clock import VirtualClock  # noqa: E402
-from sorvane_table.engine import load_sorvane  # noqa: E402
+from sorvane_table.host.engine import load_sorvane  # noqa: E402
 from sorvane_table.lab import workers  # noqa: E402
-from sorvane_table.one_run import play_once, play_run  # noqa: E402
-from sorvane_table.settings import RunSettings  # noqa: E402
+from sorvane_table.model.clock import VirtualClock  # noqa: E402
+from sorvane_table.runs.one_run import play_once, play_run  # noqa: E402
+from sorvane_table.runs.settings import RunSettings  # noqa: E402
 
 ROUNDS = 7
 CHUNK = 20  # runs timed together

@@ -15,7 +15,7 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT))
 from sorvane_table.commands.install_ui import HOST_UI  # noqa: E402  (the page the tool installs)
-from sorvane_table.locate import build_dir  # noqa: E402
+from sorvane_table.host.locate import build_dir  # noqa: E402
 
 INSTALLER_DIR = build_dir() / "strategy_installer"
 HOST_FILES = ("index.html", "scripts.js", "styles.css")

@@ -6,7 +6,7 @@ import argparse
 import math
 import re
 
-from .money import is_cents
+from ..model.money import is_cents
 
 MAX_AMOUNT = 10**9
 
@@ -75,7 +75,7 @@ def seed(text: str) -> int:
 
 def table(text: str) -> str:
     """A table of the simulated casino, named in any letter case."""
-    from .casino import TABLES
+    from ..model.casino import TABLES
 
     by_case = {name.casefold(): name for name in TABLES}
     try:

@@ -9,8 +9,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-from .. import inputs
-from ..errors import ToolError
+from ..base.errors import ToolError
+from . import inputs
 
 HELP = "install the strategy into a copy of the host page"
 DESCRIPTION = "Copy the stand-in host page into FOLDER and run the installer there."
@@ -33,7 +33,7 @@ def add_arguments(p) -> None:
 
 
 def main(args, say=print) -> int:
-    from ..locate import module_file
+    from ..host.locate import module_file
 
     target = Path(args.folder)
     if not (HOST_UI / "index.html").is_file():

@@ -4,7 +4,7 @@ beside that scheme's exact chance and noise, and the odds of the strategy that
 
 from __future__ import annotations
 
-from .. import inputs
+from . import inputs
 from .options import add_progression, add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "exact and measured odds of reaching the goal"
@@ -33,11 +33,11 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
-    from .. import engine
-    from ..odds_report import odds_report, report_lines
-    from ..report import emit_json
-    from ..seeds import new_session_seed
-    from ..settings import RunSettings
+    from ..host import engine
+    from ..lab.odds import odds_report, report_lines
+    from ..runs.seeds import new_session_seed
+    from ..runs.settings import RunSettings
+    from .output import emit_json
 
     check_run_amounts(args)
     settings = RunSettings(
@@ -56,6 +56,6 @@ def main(args) -> int:
     else:
         for line in report_lines(doc):
             print(line)
-    from ..exits import LEDGER_MISMATCH, OK
+    from .exits import LEDGER_MISMATCH, OK
 
     return OK if ok else LEDGER_MISMATCH

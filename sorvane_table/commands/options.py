@@ -3,7 +3,8 @@ seed, and where many runs are played."""
 
 from __future__ import annotations
 
-from .. import casino, inputs
+from ..model import casino
+from . import inputs
 
 
 def add_progression(p) -> None:

@@ -5,7 +5,7 @@ from __future__ import annotations
 import json
 import sys
 
-from .money import show
+from ..model.money import show
 
 
 def emit_json(doc) -> None:

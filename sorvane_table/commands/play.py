@@ -6,8 +6,8 @@ from __future__ import annotations
 import sys
 from pathlib import Path
 
-from .. import inputs
-from ..records import LEVELS
+from ..runs.records import LEVELS
+from . import inputs
 from .options import add_progression, add_run_amounts, add_workers, check_run_amounts, mapper
 
 HELP = "live runs on the simulated table"
@@ -76,15 +76,15 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
-    from .. import checks
-    from ..records import Records, ensure_writable
-    from ..seeds import new_session_seed
-    from ..settings import RunSettings
+    from ..runs import checks
+    from ..runs.records import Records, ensure_writable
+    from ..runs.seeds import new_session_seed
+    from ..runs.settings import RunSettings
 
     check_run_amounts(args)
     settings = RunSettings.from_args(args)
     checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
-    from .. import engine
+    from ..host import engine
 
     sorvane = engine.load_sorvane()  # before any folder is made, in case it is missing
     out = Path(args.out)
@@ -93,9 +93,9 @@ def main(args) -> int:
     records = Records(Path(args.data or out / "data"), Path(args.outbox or out / "outbox"), level)
     seed = args.seed if args.seed is not None else new_session_seed()
     if args.runs == 1:
-        from ..play_single import play_single
+        from .play_one import play_single
 
         return play_single(sorvane, settings, seed, records, out, args)
-    from ..play_batch import play_batch
+    from .play_many import play_batch
 
     return play_batch(settings, seed, records, out, args, mapper=mapper(args))

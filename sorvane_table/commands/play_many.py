@@ -7,16 +7,16 @@ import functools
 import sys
 import time
 
-from . import graph
+from ..base.files import write_atomic
+from ..base.interrupts import held_interrupts
+from ..base.progress import Progress
+from ..model.money import from_cents
+from ..pictures import charts as graph
+from ..runs.one_run import play_run
+from ..runs.seeds import run_seeds
+from ..runs.summary import Money, as_json, outcome_counts, spread, stop_counts, wilson
 from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
-from .files import write_atomic
-from .interrupts import held_interrupts
-from .money import from_cents
-from .one_run import play_run
-from .progress import Progress
-from .report import emit_json, files_lines, ledger_lines, records_note, wall_time
-from .seeds import run_seeds
-from .summary import Money, as_json, outcome_counts, spread, stop_counts, wilson
+from .output import emit_json, files_lines, ledger_lines, records_note, wall_time
 
 
 def play_results(settings, seeds, mapper=map):

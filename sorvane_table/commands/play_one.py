@@ -4,12 +4,12 @@ from __future__ import annotations
 
 import sys
 
-from .clock import RealClock, VirtualClock, format_time
+from ..model.clock import RealClock, VirtualClock, format_time
+from ..model.money import from_cents, show
+from ..runs.one_run import CLOCK_START, play_once
+from ..runs.stop import INTERRUPTED as STOP_INTERRUPTED
 from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
-from .money import from_cents, show
-from .one_run import CLOCK_START, play_once
-from .report import emit_json, files_lines, ledger_lines, records_note
-from .stop import INTERRUPTED as STOP_INTERRUPTED
+from .output import emit_json, files_lines, ledger_lines, records_note
 
 
 def spin_printer(stream):

@@ -4,8 +4,9 @@ of the win rate and of the mean profit over two axes."""
 
 from __future__ import annotations
 
-from .. import casino, inputs
 from ..lab import grid
+from ..model import casino
+from . import inputs
 from .options import add_workers
 
 HELP = "a grid of settings, many runs in every cell, a heat map"
@@ -99,6 +100,6 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
-    from ..lab.sweep_run import sweep
+    from .sweep_run import sweep
 
     return sweep(args)

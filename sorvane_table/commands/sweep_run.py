@@ -11,16 +11,16 @@ import sys
 import time
 from pathlib import Path
 
-from ..casino import CURRENCY
-from ..errors import ToolError
-from ..exits import INTERRUPTED, LEDGER_MISMATCH, OK
-from ..files import write_atomic
-from ..progress import Progress
-from ..records import ensure_writable
-from ..seeds import new_session_seed, run_seeds
-from . import grid, workers
-from .heatmap import page
-from .sweep_cells import CellSummary, LiveCache, SchemeCache, play_end, settings_of, with_exact
+from ..base.errors import ToolError
+from ..base.files import write_atomic
+from ..base.progress import Progress
+from ..lab import grid, workers
+from ..lab.sweep_cells import CellSummary, LiveCache, SchemeCache, play_end, settings_of, with_exact
+from ..model.casino import CURRENCY
+from ..pictures.heatmap import page
+from ..runs.records import ensure_writable
+from ..runs.seeds import new_session_seed, run_seeds
+from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
 
 FILES = ("sweep.csv", "sweep.json", "sweep.html")
 
@@ -37,7 +37,7 @@ def sweep(args) -> int:
         x_axis, y_axis = cells_grid.heat_axes(args.x, args.y)
     except ValueError as why:
         args.parser.error(str(why))
-    from .. import engine
+    from ..host import engine
 
     engine.load_sorvane()  # before any folder is made, in case it is missing
     out = ensure_writable(Path(args.out), "output")

@@ -13,7 +13,7 @@ from types import ModuleType
 
 from .locate import module_file
 
-HOST_DIR = Path(__file__).resolve().parent / "host"
+HOST_DIR = Path(__file__).resolve().parent / "modules"
 
 
 def load_sorvane() -> ModuleType:

@@ -13,9 +13,9 @@ import os
 import sys
 from pathlib import Path
 
-from .errors import ToolError
+from ..base.errors import ToolError
 
-ROOT = Path(__file__).resolve().parent.parent  # the checkout, when run from one
+ROOT = Path(__file__).resolve().parents[2]  # the checkout, when run from one
 SUFFIXES = (".so", ".pyd")
 
 

@@ -13,15 +13,15 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import TYPE_CHECKING
 
-from . import casino as casino_mod
+from ..model import casino as casino_mod
+from ..model.clock import Clock
+from ..model.ledger import NUMBER_SPOTS, SettledSpin
+from ..model.money import from_cents
+from ..model.table import Table, Timing
 from .capture import RunCapture
-from .clock import Clock
-from .ledger import NUMBER_SPOTS, SettledSpin
-from .money import from_cents
-from .table import Table, Timing
 
 if TYPE_CHECKING:
-    from .host.Live_Graph import LiveGraph
+    from .modules.Live_Graph import LiveGraph
 
 _active = None
 

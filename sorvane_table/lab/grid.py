@@ -13,8 +13,8 @@ import argparse
 import itertools
 from dataclasses import dataclass
 
-from .. import inputs
-from ..money import from_cents, to_cents
+from ..commands import inputs
+from ..model.money import from_cents, to_cents
 
 AXES = ("base_unit", "progression", "goal", "loss_limit", "table")
 LABELS = {

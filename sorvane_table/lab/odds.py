@@ -11,18 +11,18 @@ import math
 import random
 import sys
 
-from . import casino as casino_mod
-from .clock import VirtualClock
-from .hostcore import HostSession, activate
-from .lab import estimate_noise
-from .lab.figures import search_figures, unit_dict, unit_odds
-from .lab.live_chain import live_exact_or_reason
-from .lab.status import Status
-from .money import to_cents
-from .play_batch import play_results
-from .progress import Progress
-from .seeds import run_seeds
-from .summary import Money, wilson
+from ..base.progress import Progress
+from ..commands.play_many import play_results
+from ..host.session import HostSession, activate
+from ..model import casino as casino_mod
+from ..model.clock import VirtualClock
+from ..model.money import to_cents
+from ..runs.seeds import run_seeds
+from ..runs.summary import Money, wilson
+from . import estimate_noise
+from .figures import search_figures, unit_dict, unit_odds
+from .live_chain import live_exact_or_reason
+from .status import Status
 
 
 def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):

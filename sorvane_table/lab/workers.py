@@ -21,7 +21,7 @@ import signal
 import sys
 from collections.abc import Callable, Iterable, Iterator
 
-from ..errors import ToolError
+from ..base.errors import ToolError
 
 # Batches per worker and the largest batch: enough batches for the workers to
 # share the work out evenly and for a progress bar to move, few enough that

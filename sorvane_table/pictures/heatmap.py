@@ -6,8 +6,8 @@ from __future__ import annotations
 
 from html import escape
 
-from ..svg import document, rect, text
-from .grid import LABELS, text_of
+from ..lab.grid import LABELS, text_of
+from .svg import document, rect, text
 
 CELL_W, CELL_H = 78, 34
 LEFT, TOP = 120, 56

@@ -4,7 +4,7 @@ progression whose stake rounds to nothing is legal but odd (a warning)."""
 
 from __future__ import annotations
 
-from .errors import ToolError
+from ..base.errors import ToolError
 from .stakes import Bounds, stake_at
 
 STEPS_LOOKED_AT = 60  # losses in a row worth looking at: far beyond any real run

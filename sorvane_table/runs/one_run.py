@@ -14,14 +14,14 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import engine
-from .capture import RunCapture
-from .clock import VirtualClock, patched_time
-from .hostcore import HostSession, activate
-from .money import to_cents
+from ..host import engine
+from ..host.capture import RunCapture
+from ..host.session import HostSession, activate
+from ..model.clock import VirtualClock, patched_time
+from ..model.money import to_cents
+from ..model.table import Timing
 from .settings import RunSettings
 from .stop import Stop, interrupted, stop_of
-from .table import Timing
 
 VERSION = "sorvane-table 1"
 CLOCK_START = 1_700_000_000.0  # where every virtual clock starts

@@ -11,9 +11,9 @@ import io
 import os
 from pathlib import Path
 
-from .errors import ToolError
-from .files import write_atomic
-from .money import from_cents
+from ..base.errors import ToolError
+from ..base.files import write_atomic
+from ..model.money import from_cents
 
 RUNS_HEADER = [
     "run",

@@ -4,8 +4,8 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 
-from . import casino as casino_mod
-from .money import from_cents, to_cents
+from ..model import casino as casino_mod
+from ..model.money import from_cents, to_cents
 
 
 @dataclass(frozen=True)

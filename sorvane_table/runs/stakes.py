@@ -6,8 +6,8 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 
-from . import casino as casino_mod
-from .table import LIMIT_KINDS
+from ..model import casino as casino_mod
+from ..model.table import LIMIT_KINDS
 
 NUMBERS = 17  # the rule backs seventeen numbers straight up
 EVEN_UNITS = 18.0  # and one even-money chance with eighteen base units

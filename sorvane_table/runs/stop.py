@@ -9,7 +9,7 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 
-from .ledger import WINNING_SPOTS
+from ..model.ledger import WINNING_SPOTS
 from .stakes import Bounds, stake_at, stop_before
 
 INTERRUPTED = "interrupted"

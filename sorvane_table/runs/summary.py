@@ -9,8 +9,8 @@ from collections import Counter
 from dataclasses import dataclass
 from typing import TYPE_CHECKING
 
-from .graph import OUTCOMES
-from .money import from_cents
+from ..model.money import from_cents
+from ..pictures.charts import OUTCOMES
 from .stop import KINDS
 
 if TYPE_CHECKING:

@@ -9,8 +9,8 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 if str(ROOT) not in sys.path:
     sys.path.insert(0, str(ROOT))
 
-corvello = importlib.import_module("sorvane_table.host.Corvello")
-live_graph = importlib.import_module("sorvane_table.host.Live_Graph")
+corvello = importlib.import_module("sorvane_table.host.modules.Corvello")
+live_graph = importlib.import_module("sorvane_table.host.modules.Live_Graph")
 
 CASINO = "Talvori"
 TABLE = "Talvori Simulator"

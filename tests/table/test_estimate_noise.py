@@ -10,7 +10,7 @@ from scipy.stats import binom
 from suite_support import Z999
 
 from sorvane_table.lab.estimate_noise import estimate_of, estimate_range, pick_chances, search_noise
-from sorvane_table.summary import wilson
+from sorvane_table.runs.summary import wilson
 
 
 @pytest.mark.parametrize(

@@ -1,7 +1,7 @@
 """What `odds` says when the strategy's odds cannot be exact."""
 
-from sorvane_table.odds_report import odds_report, report_lines
-from sorvane_table.settings import RunSettings
+from sorvane_table.lab.odds import odds_report, report_lines
+from sorvane_table.runs.settings import RunSettings
 
 
 def test_without_exact_odds_the_reason_is_shown_beside_the_measured_odds(table_host):

@@ -8,9 +8,10 @@ import pytest
 from table_fixtures import CASINO, TABLE
 from table_fixtures import corvello as C
 
-from sorvane_table import hostcore, money
-from sorvane_table.hostcore import CLICKS
-from sorvane_table.table import Table
+from sorvane_table.host import session as hostcore
+from sorvane_table.host.session import CLICKS
+from sorvane_table.model import money
+from sorvane_table.model.table import Table
 
 OPEN = ("can_I_bet", CASINO, TABLE)
 CLOSE = ("bet_time_closed", CASINO, TABLE)

@@ -1,18 +1,18 @@
 """Stand-in for the host application's automation module `Corvello`.
 
 Every operation the Sorvane engine calls, answered by the simulated table of
-the active host session (`sorvane_table.hostcore`). The table is watched the
+the active host session (`sorvane_table.host.session`). The table is watched the
 way a screen-reading host watches a live table: `can_I_bet` waits until bets
 are open and `bet_time_closed` until they have closed, each then answering
 True; `result_check` reads the number of the spin that closed last.
 """
 
-from sorvane_table import casino as _casino
-from sorvane_table.clock import format_time  # noqa: F401  (a host call)
-from sorvane_table.hostcore import active as _session
-from sorvane_table.hostcore import open_tables as _tables
-from sorvane_table.hostcore import serve_clicks as _serve_clicks
-from sorvane_table.money import to_cents as _cents
+from sorvane_table.host.session import active as _session
+from sorvane_table.host.session import open_tables as _tables
+from sorvane_table.host.session import serve_clicks as _serve_clicks
+from sorvane_table.model import casino as _casino
+from sorvane_table.model.clock import format_time  # noqa: F401  (a host call)
+from sorvane_table.model.money import to_cents as _cents
 
 
 # -- table state ----------------------------------------------------------

@@ -8,10 +8,10 @@ while the run goes on; `run` writes the finished picture.
 
 import time as _time
 
-from sorvane_table import casino as _casino
-from sorvane_table import graph as _graph
-from sorvane_table.files import write_atomic as _write_atomic
-from sorvane_table.hostcore import active as _session
+from sorvane_table.base.files import write_atomic as _write_atomic
+from sorvane_table.host.session import active as _session
+from sorvane_table.model import casino as _casino
+from sorvane_table.pictures import charts as _graph
 
 WRITE_EVERY = 1.0  # seconds of real time between two writes at keep_alive
 
