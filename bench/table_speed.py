@@ -38,7 +38,7 @@ from sorvane_table.runs.settings import RunSettings  # noqa: E402
 
 ROUNDS = 7
 CHUNK = 20  # runs timed together
-PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
+PARAMS = RunSettings()  # the tool's defaults
 LEAN_SPINS = 20_000
 SCALING_JOBS = (1, 8)
 SCALING_RUNS_A_JOB = 600  # runs of each job: seconds of work, beside which starting weighs little

@@ -1,4 +1,8 @@
-"""Checking what the user types: amounts, counts and progressions."""
+"""Checking what the user types: amounts, counts, progressions, tables and
+folders, and the axes of a sweep: amounts as lists (`0.1,0.2,0.5`) or ranges
+with a step (`0.1:0.5:0.1`, both ends included, counted in whole cents so
+that no float drifts), progressions separated by `/` (`2/37,2/1.5`), tables
+separated by commas."""
 
 from __future__ import annotations
 
@@ -6,7 +10,8 @@ import argparse
 import math
 import re
 
-from ..model.money import is_cents
+from ..lab import grid
+from ..model.money import from_cents, is_cents, to_cents
 
 MAX_AMOUNT = 10**9
 
@@ -91,3 +96,58 @@ def folder(text: str) -> str:
     if not text.strip():
         raise argparse.ArgumentTypeError("an empty folder name is not a folder")
     return text
+
+
+# -- the axes of a sweep ------------------------------------------------------
+def amounts(text: str) -> list:
+    """A list of amounts (`0.1,0.2`) or a range (`START:STOP:STEP`)."""
+    text = text.strip()
+    if ":" in text:
+        return _amount_range(text)
+    values = [amount(piece) for piece in text.split(",")]
+    return _distinct(values)
+
+
+def _amount_range(text: str) -> list:
+    pieces = text.split(":")
+    if len(pieces) != 3:
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is not a range; write START:STOP:STEP, e.g. 0.1:0.5:0.1"
+        )
+    start, stop, step = (amount(piece) for piece in pieces)
+    first, last, every = to_cents(start), to_cents(stop), to_cents(step)
+    if last < first:
+        raise argparse.ArgumentTypeError(f"the range {text!r} ends before it starts")
+    count = (last - first) // every + 1
+    if count > grid.MAX_CELLS:
+        raise argparse.ArgumentTypeError(f"the range {text!r} has {count} values, too many")
+    whole = all(isinstance(v, int) for v in (start, stop, step))
+    cents = range(first, last + 1, every)
+    return [c // 100 if whole else from_cents(c) for c in cents]
+
+
+def progressions(text: str) -> list:
+    """Progressions separated by `/`, each as `play --progression` takes it."""
+    return _distinct([tuple(progression(piece)) for piece in text.split("/")])
+
+
+def tables(text: str) -> list:
+    return _distinct([table(piece) for piece in text.split(",")])
+
+
+def _distinct(values: list) -> list:
+    seen = []
+    for value in values:
+        if value not in seen:
+            seen.append(value)
+    return seen
+
+
+def axis_name(text: str) -> str:
+    """An axis as the user names it: base-unit, progression, goal, loss-limit, table."""
+    name = text.strip().lower().replace("-", "_").replace(" ", "_")
+    if name not in grid.AXES:
+        raise argparse.ArgumentTypeError(
+            f"no axis {text!r}; the axes are {', '.join(a.replace('_', '-') for a in grid.AXES)}"
+        )
+    return name

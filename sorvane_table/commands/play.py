@@ -7,8 +7,9 @@ import sys
 from pathlib import Path
 
 from ..runs.records import LEVELS
+from ..runs.settings import DEFAULTS
 from . import inputs
-from .options import add_progression, add_run_amounts, add_workers, check_run_amounts, mapper
+from .options import add_progression, add_run_amounts, add_workers, mapper, run_settings
 
 HELP = "live runs on the simulated table"
 DESCRIPTION = (
@@ -57,7 +58,7 @@ def add_arguments(p) -> None:
     )
     p.add_argument(
         "--email",
-        default="player@example.com",
+        default=DEFAULTS.email,
         metavar="ADDRESS",
         help="recipient of the end-of-run e-mail (written to the outbox only)",
     )
@@ -79,10 +80,8 @@ def main(args) -> int:
     from ..runs import checks
     from ..runs.records import Records, ensure_writable
     from ..runs.seeds import new_session_seed
-    from ..runs.settings import RunSettings
 
-    check_run_amounts(args)
-    settings = RunSettings.from_args(args)
+    settings = run_settings(args, email=args.email, double_control=not args.no_double)
     checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
     from ..host import engine
 

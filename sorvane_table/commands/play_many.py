@@ -3,7 +3,6 @@ summary are made here, from the results, in the order of the seeds."""
 
 from __future__ import annotations
 
-import functools
 import sys
 import time
 
@@ -12,17 +11,11 @@ from ..base.interrupts import held_interrupts
 from ..base.progress import Progress
 from ..model.money import from_cents
 from ..pictures import charts as graph
-from ..runs.one_run import play_run
+from ..runs.one_run import play_results
 from ..runs.seeds import run_seeds
 from ..runs.summary import Money, as_json, outcome_counts, spread, stop_counts, wilson
 from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
 from .output import emit_json, files_lines, ledger_lines, records_note, wall_time
-
-
-def play_results(settings, seeds, mapper=map):
-    """The results of one run per seed, in the order of the seeds; `mapper`
-    is the built-in map or any map of the same shape."""
-    return mapper(functools.partial(play_run, settings), seeds)
 
 
 def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:

@@ -17,11 +17,12 @@ from ..base.progress import Progress
 from ..lab import grid, workers
 from ..lab.sweep_cells import CellSummary, LiveCache, SchemeCache, play_end, settings_of, with_exact
 from ..model.casino import CURRENCY
-from ..pictures.heatmap import page
+from ..pictures.heatmap import Axes, page
 from ..runs.records import ensure_writable
 from ..runs.seeds import new_session_seed, run_seeds
 from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
 
+AXES = Axes(grid.LABELS, grid.text_of)
 FILES = ("sweep.csv", "sweep.json", "sweep.html")
 
 
@@ -198,6 +199,6 @@ def write_files(out: Path, summaries, doc, values, heat_axes, args, lines) -> li
     write_atomic(paths[1], json.dumps(doc, indent=2) + "\n")
     title = f"Sorvane sweep: {len(summaries)} cells of {args.runs} runs, balance {args.balance}"
     write_atomic(
-        paths[2], page(title, summaries, values, heat_axes[0], heat_axes[1], CURRENCY, lines)
+        paths[2], page(title, AXES, summaries, values, heat_axes[0], heat_axes[1], CURRENCY, lines)
     )
     return paths

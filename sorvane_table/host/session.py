@@ -11,7 +11,7 @@ from __future__ import annotations
 from collections.abc import Callable
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import TYPE_CHECKING
+from typing import Protocol
 
 from ..model import casino as casino_mod
 from ..model.clock import Clock
@@ -19,9 +19,6 @@ from ..model.ledger import NUMBER_SPOTS, SettledSpin
 from ..model.money import from_cents
 from ..model.table import Table, Timing
 from .capture import RunCapture
-
-if TYPE_CHECKING:
-    from .modules.Live_Graph import LiveGraph
 
 _active = None
 
@@ -132,6 +129,15 @@ class HostTable(Table):
         self.place("high")
 
 
+class Window(Protocol):
+    """The live statistics window of a run (the host module's LiveGraph), as
+    the tool finishes it."""
+
+    def run(self) -> None: ...
+
+    def write_final(self, lines: list[str]) -> None: ...
+
+
 @dataclass(slots=True)
 class LedgerPoint:
     """One point of the balance curve, as the engine drew it and as the
@@ -163,7 +169,7 @@ class HostSession:
     spoken: int = 0
     muted: bool = False
     saved_record: list | None = None  # what the engine handed to save_data
-    window: LiveGraph | None = None  # the live statistics window, once opened
+    window: Window | None = None  # the live statistics window, once opened
     status: str = ""  # why the run stopped, once it has
     on_spin: Callable[[SettledSpin], object] | None = None  # called with each settled spin
     _reported: int = 0

@@ -4,10 +4,21 @@ self-contained HTML page (SVG, no scripts)."""
 
 from __future__ import annotations
 
+from collections.abc import Callable
+from dataclasses import dataclass
 from html import escape
 
-from ..lab.grid import LABELS, text_of
 from .svg import document, rect, text
+
+
+@dataclass(frozen=True)
+class Axes:
+    """How the axes of a grid are named: `labels` by axis, and
+    `text_of(axis, value)`, a value as the user would type it."""
+
+    labels: dict
+    text_of: Callable[[str, object], str]
+
 
 CELL_W, CELL_H = 78, 34
 LEFT, TOP = 120, 56
@@ -36,9 +47,12 @@ def profit_colour(profit: float, largest: float) -> str:
     return _mix(WHITE, GREEN if profit > 0 else RED, abs(profit) / largest)
 
 
-def _map(summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=None) -> list[str]:
+def _map(
+    axes, summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=None
+) -> list[str]:
     by_place = {
-        (text_of(x_axis, s.cell[x_axis]), text_of(y_axis, s.cell[y_axis])): s for s in summaries
+        (axes.text_of(x_axis, s.cell[x_axis]), axes.text_of(y_axis, s.cell[y_axis])): s
+        for s in summaries
     }
     out = [text(left, TOP - 30, title, size=14, weight="bold")]
     for i, x in enumerate(xs):
@@ -80,7 +94,9 @@ def _map(summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=No
                     text(centre, top + CELL_H - 7, note, size=9, anchor="middle", fill="#333")
                 )
     below = TOP + len(ys) * CELL_H + 18
-    out.append(text(left + len(xs) * CELL_W / 2, below, LABELS[x_axis], size=12, anchor="middle"))
+    out.append(
+        text(left + len(xs) * CELL_W / 2, below, axes.labels[x_axis], size=12, anchor="middle")
+    )
     return out
 
 
@@ -88,7 +104,7 @@ def _exact_text(summary) -> str:
     return "" if summary.live_exact is None else f"exact {100 * summary.live_exact:.1f}%"
 
 
-def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
+def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
     """Win rate (left) and mean profit (right) of the cells of one slice."""
     width_one = len(xs) * CELL_W
     second = LEFT + width_one + GAP + 60
@@ -96,13 +112,14 @@ def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
         text(
             14,
             TOP + len(ys) * CELL_H / 2,
-            LABELS[y_axis],
+            axes.labels[y_axis],
             size=12,
             anchor="middle",
             extra=f"transform='rotate(-90 14 {TOP + len(ys) * CELL_H / 2})'",
         )
     ]
     body += _map(
+        axes,
         summaries,
         x_axis,
         xs,
@@ -115,6 +132,7 @@ def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
         aside=_exact_text,
     )
     body += _map(
+        axes,
         summaries,
         x_axis,
         xs,
@@ -131,16 +149,23 @@ def pair_svg(summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
 
 
 def page(
-    title: str, summaries, values: dict, x_axis: str, y_axis: str, currency: str, lines: list[str]
+    title: str,
+    axes: Axes,
+    summaries,
+    values: dict,
+    x_axis: str,
+    y_axis: str,
+    currency: str,
+    lines: list[str],
 ) -> str:
     """The HTML page: one pair of maps for each setting of the other axes."""
-    xs = [text_of(x_axis, v) for v in values[x_axis]]
-    ys = [text_of(y_axis, v) for v in values[y_axis]]
+    xs = [axes.text_of(x_axis, v) for v in values[x_axis]]
+    ys = [axes.text_of(y_axis, v) for v in values[y_axis]]
     others = [axis for axis in values if axis not in (x_axis, y_axis)]
     largest = max((abs(s.mean_profit) for s in summaries), default=0.0)
     slices: dict = {}
     for s in summaries:
-        key = tuple(text_of(axis, s.cell[axis]) for axis in others)
+        key = tuple(axes.text_of(axis, s.cell[axis]) for axis in others)
         slices.setdefault(key, []).append(s)
     parts = [
         f"<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>{escape(title)}</title>"
@@ -150,10 +175,10 @@ def page(
     ]
     for key, group in slices.items():
         heading = ", ".join(
-            f"{LABELS[axis]} {value}" for axis, value in zip(others, key, strict=True)
+            f"{axes.labels[axis]} {value}" for axis, value in zip(others, key, strict=True)
         )
         parts.append(f"<h2>{escape(heading)}</h2>")
-        parts.append(pair_svg(group, x_axis, xs, y_axis, ys, currency, largest))
+        parts.append(pair_svg(axes, group, x_axis, xs, y_axis, ys, currency, largest))
     parts.append("<ul>" + "".join(f"<li>{escape(line)}</li>" for line in lines) + "</ul>")
     parts.append("</body></html>\n")
     return "\n".join(parts)

@@ -9,6 +9,7 @@ and writes the records from the results, in the order of the seeds.
 
 from __future__ import annotations
 
+import functools
 import threading
 import time
 from dataclasses import dataclass, field
@@ -158,3 +159,9 @@ def play_run(settings: RunSettings, seed: int) -> RunResult:
     seed give the same result, in any process."""
     result, _ = play_once(engine.load_sorvane(), settings, VirtualClock(CLOCK_START), seed)
     return result
+
+
+def play_results(settings, seeds, mapper=map):
+    """The results of one run per seed, in the order of the seeds; `mapper`
+    is the built-in map or any map of the same shape."""
+    return mapper(functools.partial(play_run, settings), seeds)

@@ -10,29 +10,18 @@ from ..model.money import from_cents, to_cents
 
 @dataclass(frozen=True)
 class RunSettings:
-    base_unit: int | float  # int or float, as the user typed it
-    balance: int | float
-    goal: int | float
-    loss_limit: int | float
-    progression: tuple  # stake multipliers after losses, floats
+    """A run's settings; RunSettings() is the defaults of every command."""
+
+    base_unit: int | float = 0.1  # int or float, as the user typed it
+    balance: int | float = 100
+    goal: int | float = 10
+    loss_limit: int | float = 50
+    progression: tuple = (2.0,)  # stake multipliers after losses, floats
     table: str = casino_mod.DEFAULT_TABLE
     email: str = "player@example.com"
     double_control: bool = True
     casino: str = casino_mod.CASINO
     currency: str = casino_mod.CURRENCY
-
-    @classmethod
-    def from_args(cls, args) -> RunSettings:
-        return cls(
-            args.base_unit,
-            args.balance,
-            args.goal,
-            args.loss_limit,
-            tuple(args.progression),
-            table=args.table,
-            email=args.email,
-            double_control=not args.no_double,
-        )
 
     @property
     def progression_text(self) -> str:
@@ -65,3 +54,6 @@ class RunSettings:
             "progression": list(self.progression),
             "currency": self.currency,
         }
+
+
+DEFAULTS = RunSettings()

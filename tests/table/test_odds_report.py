@@ -1,6 +1,7 @@
 """What `odds` says when the strategy's odds cannot be exact."""
 
-from sorvane_table.lab.odds import odds_report, report_lines
+from sorvane_table.commands.odds import report_lines
+from sorvane_table.lab.odds import odds_report
 from sorvane_table.runs.settings import RunSettings
 
 
