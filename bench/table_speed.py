@@ -146,7 +146,7 @@ def scaling():
         for jobs in SCALING_JOBS:
             runs = SCALING_RUNS_A_JOB * jobs
             started = time.perf_counter()
-            results = workers.in_order(play, range(1, runs + 1), jobs=jobs)
+            results = list(workers.ordered(play, range(1, runs + 1), jobs=jobs))
             rates[jobs] = max(rates[jobs], runs / (time.perf_counter() - started))
             outputs[jobs] = [
                 (r.outcome, r.table_cents, r.spins) for r in results[:SCALING_RUNS_A_JOB]

@@ -9,17 +9,13 @@ import subprocess
 import sys
 from pathlib import Path
 
-from ..base.errors import ToolError
+from ..base.errors import InstallError
 from . import inputs
 
 HELP = "install the strategy into a copy of the host page"
 DESCRIPTION = "Copy the stand-in host page into FOLDER and run the installer there."
 HOST_UI = Path(__file__).resolve().parent.parent / "host_ui"  # installed with the package
 PAGE_FILES = ("index.html", "scripts.js")
-
-
-class InstallError(ToolError):
-    pass
 
 
 def add_arguments(p) -> None:

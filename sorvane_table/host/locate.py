@@ -13,14 +13,10 @@ import os
 import sys
 from pathlib import Path
 
-from ..base.errors import ToolError
+from ..base.errors import EngineMissing
 
 ROOT = Path(__file__).resolve().parents[2]  # the checkout, when run from one
 SUFFIXES = (".so", ".pyd")
-
-
-class EngineMissing(ToolError):
-    """The built modules are not where the tool looks for them."""
 
 
 def build_dir() -> Path:

@@ -10,7 +10,7 @@ import math
 import random
 import sys
 
-from ..base.progress import Progress
+from ..base.progress import Progress, Status
 from ..host.session import HostSession, activate
 from ..model import casino as casino_mod
 from ..model.clock import VirtualClock
@@ -21,7 +21,6 @@ from ..runs.summary import Money, wilson
 from . import estimate_noise
 from .figures import search_figures, unit_dict, unit_odds
 from .live_chain import live_exact_or_reason
-from .status import Status
 
 
 def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):

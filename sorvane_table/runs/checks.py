@@ -4,34 +4,32 @@ progression whose stake rounds to nothing is legal but odd (a warning)."""
 
 from __future__ import annotations
 
-from ..base.errors import ToolError
-from .stakes import Bounds, stake_at
+from ..base.errors import SettingsRefused
+from .stakes import Bounds, stake_at, stop_test
 
 STEPS_LOOKED_AT = 60  # losses in a row worth looking at: far beyond any real run
 
 
-class SettingsRefused(ToolError):
-    """Settings under which a run could not place a single bet."""
-
-
 def refusal(settings) -> str | None:
-    """Why a run with these settings could only stop before its first bet."""
+    """Why a run with these settings could only stop before its first bet:
+    the stake plan's own stop test, at the start with the first stake."""
     bounds = Bounds.of(settings)
     first = stake_at(settings.base_unit, settings.progression, 0)
     cur = settings.currency
-    if bounds.start - first.total < bounds.floor:
+    test = stop_test(bounds.start, first, bounds)
+    if test == "loss floor":
         return (
             f"the first stake (35 base units, {first.total:.2f} {cur}) already crosses the "
             f"loss floor {bounds.floor:.2f}: the run would stop before its first bet; "
             "lower --base-unit or raise --loss-limit"
         )
-    if round(float(first.per_number), 2) > bounds.straight_max:
+    if test == "straight-up maximum":
         return (
             f"the first straight-up stake ({first.per_number:.2f} {cur}) is over the "
             f"table's maximum of {bounds.straight_max}: the run would stop before its "
             "first bet"
         )
-    if round(float(first.even), 2) > bounds.even_max:
+    if test == "even-money maximum":
         return (
             f"the first even-money stake ({first.even:.2f} {cur}) is over the table's "
             f"maximum of {bounds.even_max}: the run would stop before its first bet"

@@ -11,7 +11,7 @@ import io
 import os
 from pathlib import Path
 
-from ..base.errors import ToolError
+from ..base.errors import FolderError
 from ..base.files import write_atomic
 from ..model.money import from_cents
 
@@ -35,10 +35,6 @@ RUNS_HEADER = [
     "time",
 ]
 LEVELS = ("all", "summary", "none")  # what a run leaves: every file, runs.csv, nothing
-
-
-class FolderError(ToolError):
-    """A folder the tool has to write to (output, data or outbox) but cannot."""
 
 
 def ensure_writable(folder: Path, what: str) -> Path:

@@ -64,28 +64,46 @@ class Bounds:
         )
 
 
-def stop_before(balance, stake: Stake, bounds: Bounds):
-    """The engine's stops before a bet, in its order: (kind, detail) for the
-    first that holds at `balance` with `stake`, or None when it bets."""
+def stop_test(balance, stake: Stake, bounds: Bounds) -> str | None:
+    """Which of the engine's stops before a bet holds first at `balance` with
+    `stake`, in the engine's order: "loss floor", "goal", "straight-up
+    maximum", "even-money maximum" or "nothing to stake"; None when it bets."""
     if balance - stake.total < bounds.floor:
+        return "loss floor"
+    if balance >= bounds.target:
+        return "goal"
+    if round(float(stake.per_number), 2) > bounds.straight_max:
+        return "straight-up maximum"
+    if round(float(stake.even), 2) > bounds.even_max:
+        return "even-money maximum"
+    if stake.nothing:
+        return "nothing to stake"
+    return None
+
+
+def stop_before(balance, stake: Stake, bounds: Bounds):
+    """The engine's stop before a bet at `balance` with `stake`, as (kind,
+    detail), or None when it bets."""
+    test = stop_test(balance, stake, bounds)
+    if test == "loss floor":
         return (
             "loss floor",
             f"the next stake {stake.total:.2f} would take the balance "
             f"{balance:.2f} below the loss floor {bounds.floor:.2f}",
         )
-    if balance >= bounds.target:
+    if test == "goal":
         return ("goal", f"balance {balance:.2f} reached the goal {bounds.target:.2f}")
-    if round(float(stake.per_number), 2) > bounds.straight_max:
+    if test == "straight-up maximum":
         return (
             "table maximum",
             f"the straight-up stake {stake.per_number:.2f} is over the "
             f"table's maximum {bounds.straight_max}",
         )
-    if round(float(stake.even), 2) > bounds.even_max:
+    if test == "even-money maximum":
         return (
             "table maximum",
             f"the even-money stake {stake.even:.2f} is over the table's maximum {bounds.even_max}",
         )
-    if stake.nothing:
+    if test == "nothing to stake":
         return ("nothing to stake", "the stake has rounded to nothing")
     return None
