@@ -14,7 +14,7 @@ import types
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT))
-from sorvane_table.locate import build_dir  # noqa: E402
+from sorvane_table.host.locate import build_dir  # noqa: E402
 
 BUILD = build_dir()
 sys.path[:0] = [str(BUILD / "strategy_engine"), str(ROOT / "tests")]

@@ -19,7 +19,7 @@ import tracemalloc
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
 sys.path.insert(0, str(ROOT))
-from sorvane_table.locate import build_dir  # noqa: E402
+from sorvane_table.host.locate import build_dir  # noqa: E402
 
 BUILD = build_dir()
 sys.path.insert(0, str(BUILD / "strategy_engine"))

@@ -30,15 +30,15 @@ sys.path[:0] = [str(ROOT), str(ROOT / "tests"), str(HERE)]
 import replay_host  # noqa: E402
 from lean_host import lean_host  # noqa: E402
 
-from sorvane_table.clock import VirtualClock  # noqa: E402
-from sorvane_table.engine import load_sorvane  # noqa: E402
+from sorvane_table.host.engine import load_sorvane  # noqa: E402
 from sorvane_table.lab import workers  # noqa: E402
-from sorvane_table.one_run import play_once, play_run  # noqa: E402
-from sorvane_table.settings import RunSettings  # noqa: E402
+from sorvane_table.model.clock import VirtualClock  # noqa: E402
+from sorvane_table.runs.one_run import play_once, play_run  # noqa: E402
+from sorvane_table.runs.settings import RunSettings  # noqa: E402
 
 ROUNDS = 7
 CHUNK = 20  # runs timed together
-PARAMS = RunSettings(0.1, 100, 10, 50, (2.0,))  # the tool's defaults
+PARAMS = RunSettings()  # the tool's defaults
 LEAN_SPINS = 20_000
 SCALING_JOBS = (1, 8)
 SCALING_RUNS_A_JOB = 600  # runs of each job: seconds of work, beside which starting weighs little
@@ -146,7 +146,7 @@ def scaling():
         for jobs in SCALING_JOBS:
             runs = SCALING_RUNS_A_JOB * jobs
             started = time.perf_counter()
-            results = workers.in_order(play, range(1, runs + 1), jobs=jobs)
+            results = list(workers.ordered(play, range(1, runs + 1), jobs=jobs))
             rates[jobs] = max(rates[jobs], runs / (time.perf_counter() - started))
             outputs[jobs] = [
                 (r.outcome, r.table_cents, r.spins) for r in results[:SCALING_RUNS_A_JOB]

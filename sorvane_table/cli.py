@@ -14,8 +14,8 @@ import sys
 import traceback
 
 from . import __version__
-from .errors import ToolError
-from .exits import BAD_INPUT, CLOSED_OUTPUT, ENGINE_FAILED, HELP, INTERRUPTED
+from .base.errors import ToolError
+from .commands.exits import BAD_INPUT, CLOSED_OUTPUT, ENGINE_FAILED, HELP, INTERRUPTED
 
 PROG = "sorvane-table"
 COMMANDS = {  # command name -> module under sorvane_table.commands

@@ -16,7 +16,7 @@ import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT))
-from sorvane_table.locate import build_dir  # noqa: E402
+from sorvane_table.host.locate import build_dir  # noqa: E402
 
 BUILD = build_dir()
 ENGINE_DIR = BUILD / "strategy_engine"

@@ -9,17 +9,13 @@ import subprocess
 import sys
 from pathlib import Path
 
-from .. import inputs
-from ..errors import ToolError
+from ..base.errors import InstallError
+from . import inputs
 
 HELP = "install the strategy into a copy of the host page"
 DESCRIPTION = "Copy the stand-in host page into FOLDER and run the installer there."
 HOST_UI = Path(__file__).resolve().parent.parent / "host_ui"  # installed with the package
 PAGE_FILES = ("index.html", "scripts.js")
-
-
-class InstallError(ToolError):
-    pass
 
 
 def add_arguments(p) -> None:
@@ -33,7 +29,7 @@ def add_arguments(p) -> None:
 
 
 def main(args, say=print) -> int:
-    from ..locate import module_file
+    from ..host.locate import module_file
 
     target = Path(args.folder)
     if not (HOST_UI / "index.html").is_file():

@@ -4,14 +4,14 @@ beside that scheme's exact chance and noise, and the odds of the strategy that
 
 from __future__ import annotations
 
-from .. import inputs
+from . import inputs
 from .options import (
     add_progression,
     add_run_amounts,
     add_workers,
-    check_run_amounts,
     check_workers,
     mapper,
+    run_settings,
 )
 
 HELP = "exact and measured odds of reaching the goal"
@@ -42,22 +42,13 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
-    from .. import engine
-    from ..odds_report import odds_report, report_lines
-    from ..report import emit_json
-    from ..seeds import new_session_seed
-    from ..settings import RunSettings
+    from ..host import engine
+    from ..lab.odds import odds_report
+    from ..runs.seeds import new_session_seed
+    from .output import emit_json
 
-    check_run_amounts(args)
+    settings = run_settings(args)
     check_workers(args)
-    settings = RunSettings(
-        args.base_unit,
-        args.balance,
-        args.goal,
-        args.loss_limit,
-        tuple(args.progression),
-        table=args.table,
-    )
     sorvane = engine.load_sorvane()
     seed = args.seed if args.seed is not None else new_session_seed()
     doc, ok = odds_report(sorvane, settings, seed, args.runs, args.username, mapper(args))
@@ -66,6 +57,77 @@ def main(args) -> int:
     else:
         for line in report_lines(doc):
             print(line)
-    from ..exits import LEDGER_MISMATCH, OK
+    from .exits import LEDGER_MISMATCH, OK
 
     return OK if ok else LEDGER_MISMATCH
+
+
+def _pct(p, digits=2) -> str:
+    return "n/a" if p is None else f"{100 * p:.{digits}f} %"
+
+
+def report_lines(doc) -> list[str]:
+    s, scheme, live = doc["settings"], doc["engine_scheme"], doc["strategy"]
+    prog = ",".join(f"{f:g}" for f in s["progression"])
+    lines = [
+        f"Odds on {s['table']}: +{s['goal']} from {s['balance']} before losing "
+        f"{s['loss_limit']}, base unit {s['base_unit']}, progression {prog} "
+        f"(seed {doc['seed']})",
+        "",
+        "The engine's estimate of its own simplified scheme (13 numbers, Fibonacci "
+        "stakes), not of the strategy played:",
+        f"  {'base unit':<12}{'exact':>10}{'estimate':>11}   95 % of 1000-run estimates",
+    ]
+    rows = [(f"{scheme['asked']['base_unit']} asked", scheme["asked"])]
+    rows += [(str(u["base_unit"]), u) for u in scheme["units"]]
+    lines += ["  " + _unit_line(label, u) for label, u in rows]
+    if "best_base_unit" in scheme:
+        lines.append(
+            f"  Truly best base unit: {scheme['best_base_unit']} "
+            f"({_pct(scheme['best_exact'])}); a 1000-run search picks a worse one "
+            f"{_pct(scheme['another_picked'], 1)} of the time"
+        )
+    pick = scheme["engine_pick"]
+    lines += [
+        f"  The engine's search picked {pick['base_unit']} with {pick['estimate']} %",
+        "",
+        f"The strategy on this table (what play plays on {s['table']}):",
+    ]
+    exact = live["exact"]
+    if exact is None:
+        lines.append(f"  Exact:    not available: {live['exact_note']}")
+    else:
+        lines.append(
+            f"  Exact:    Won {_pct(exact['won'])}, profit "
+            f"{exact['profit_per_run']:+.2f} per run, below the start "
+            f"{_pct(exact['below_start'])}, {exact['bets_per_run']:.1f} bets per run"
+        )
+    m = live["measured"]
+    lines.append(
+        f"  Measured: {m['runs']} live runs: Won {_pct(m['win_rate'], 1)} "
+        f"(95 %: {_pct(m['win_low'], 1)} to {_pct(m['win_high'], 1)}), profit "
+        f"{m['profit_per_run']:+.2f} per run (95 %: {m['profit_low']:+.2f} to "
+        f"{m['profit_high']:+.2f}), below the start {_pct(m['below_start'], 1)}"
+    )
+    if not m["ledger_agrees"]:
+        lines.append(
+            "  Ledger:   the engine's balance and the table's ledger disagreed "
+            "(play --runs shows where)"
+        )
+    return lines
+
+
+def _unit_line(label, u) -> str:
+    exact = _pct(u["exact"])
+    if not u["admitted"]:
+        return (
+            f"{label:<12}{exact:>10}{'0.0 %':>11}   not simulated by the search (above "
+            "the goal, the balance or the loss limit)"
+        )
+    estimate = "" if u["estimate"] is None else f"{u['estimate']} %"
+    spread = (
+        f"{u['range_low']} to {u['range_high']} %"
+        if u["range_low"] is not None
+        else f"no exact chance: {u['exact_note']}"
+    )
+    return f"{label:<12}{exact:>10}{estimate:>11}   {spread}"

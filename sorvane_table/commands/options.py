@@ -5,16 +5,19 @@ from __future__ import annotations
 
 import sys
 
-from .. import casino, inputs
+from ..model import casino
+from ..runs.settings import DEFAULTS, RunSettings
+from . import inputs
 
 
 def add_progression(p) -> None:
     p.add_argument(
         "--progression",
         type=inputs.progression,
-        default=[2.0],
+        default=list(DEFAULTS.progression),
         metavar="FACTORS",
-        help="stake multipliers after losses, e.g. 2 or 37,2 (default 2)",
+        help="stake multipliers after losses, e.g. 2 or 37,2 "
+        f"(default {DEFAULTS.progression_text})",
     )
 
 
@@ -22,44 +25,58 @@ def add_run_amounts(p) -> None:
     p.add_argument(
         "--base-unit",
         type=inputs.amount,
-        default=0.1,
+        default=DEFAULTS.base_unit,
         metavar="AMOUNT",
-        help="stake of one unit (default 0.1)",
+        help=f"stake of one unit (default {DEFAULTS.base_unit})",
     )
     p.add_argument(
         "--balance",
         type=inputs.amount,
-        default=100,
+        default=DEFAULTS.balance,
         metavar="AMOUNT",
-        help="starting balance (default 100)",
+        help=f"starting balance (default {DEFAULTS.balance})",
     )
     p.add_argument(
         "--goal",
         type=inputs.amount,
-        default=10,
+        default=DEFAULTS.goal,
         metavar="AMOUNT",
-        help="profit to stop at (default 10)",
+        help=f"profit to stop at (default {DEFAULTS.goal})",
     )
     p.add_argument(
         "--loss-limit",
         type=inputs.amount,
-        default=50,
+        default=DEFAULTS.loss_limit,
         metavar="AMOUNT",
-        help="largest loss accepted (default 50; not more than the balance)",
+        help=f"largest loss accepted (default {DEFAULTS.loss_limit}; not more than the balance)",
     )
     p.add_argument(
         "--table",
         type=inputs.table,
-        default=casino.DEFAULT_TABLE,
+        default=DEFAULTS.table,
         metavar="NAME",
         help=f"simulated table, in any letter case: {', '.join(casino.TABLES)} "
-        f"(default {casino.DEFAULT_TABLE})",
+        f"(default {DEFAULTS.table})",
     )
     p.add_argument("--seed", type=inputs.seed, help="seed for reproducible spins")
     p.add_argument(
         "--json",
         action="store_true",
         help="print the results as one JSON document on stdout, nothing else",
+    )
+
+
+def run_settings(args, **more) -> RunSettings:
+    """The settings of a run from the options above, and `more` of them."""
+    check_run_amounts(args)
+    return RunSettings(
+        args.base_unit,
+        args.balance,
+        args.goal,
+        args.loss_limit,
+        tuple(args.progression),
+        table=args.table,
+        **more,
     )
 
 

@@ -6,15 +6,16 @@ from __future__ import annotations
 import sys
 from pathlib import Path
 
-from .. import inputs
-from ..records import LEVELS
+from ..runs.records import LEVELS
+from ..runs.settings import DEFAULTS
+from . import inputs
 from .options import (
     add_progression,
     add_run_amounts,
     add_workers,
-    check_run_amounts,
     check_workers,
     mapper,
+    run_settings,
 )
 
 HELP = "live runs on the simulated table"
@@ -65,7 +66,7 @@ def add_arguments(p) -> None:
     p.add_argument(
         "--email",
         type=inputs.one_line,
-        default="player@example.com",
+        default=DEFAULTS.email,
         metavar="ADDRESS",
         help="recipient of the end-of-run e-mail (written to the outbox only)",
     )
@@ -84,16 +85,14 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
-    from .. import checks
-    from ..records import Records, ensure_writable
-    from ..seeds import new_session_seed
-    from ..settings import RunSettings
+    from ..runs import checks
+    from ..runs.records import Records, ensure_writable
+    from ..runs.seeds import new_session_seed
 
-    check_run_amounts(args)
-    settings = RunSettings.from_args(args)
+    settings = run_settings(args, email=args.email, double_control=not args.no_double)
     checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
     check_workers(args, single_run=args.runs == 1)
-    from .. import engine
+    from ..host import engine
 
     sorvane = engine.load_sorvane()  # before any folder is made, in case it is missing
     out = Path(args.out)
@@ -102,9 +101,9 @@ def main(args) -> int:
     records = Records(Path(args.data or out / "data"), Path(args.outbox or out / "outbox"), level)
     seed = args.seed if args.seed is not None else new_session_seed()
     if args.runs == 1:
-        from ..play_single import play_single
+        from .play_one import play_single
 
         return play_single(sorvane, settings, seed, records, out, args)
-    from ..play_batch import play_batch
+    from .play_many import play_batch
 
     return play_batch(settings, seed, records, out, args, mapper=mapper(args))

@@ -4,8 +4,9 @@ of the win rate and of the mean profit over two axes."""
 
 from __future__ import annotations
 
-from .. import casino, inputs
-from ..lab import grid
+from ..model import casino
+from ..runs.settings import DEFAULTS
+from . import inputs
 from .options import add_workers
 
 HELP = "a grid of settings, many runs in every cell, a heat map"
@@ -21,46 +22,45 @@ DESCRIPTION = (
 def add_arguments(p) -> None:
     p.add_argument(
         "--base-unit",
-        type=grid.amounts,
-        default=[0.1],
+        type=inputs.amounts,
+        default=[DEFAULTS.base_unit],
         metavar="AMOUNTS",
-        help="base units, e.g. 0.1,0.2,0.5 or 0.1:0.5:0.1 (default 0.1)",
+        help=f"base units, e.g. 0.1,0.2,0.5 or 0.1:0.5:0.1 (default {DEFAULTS.base_unit})",
     )
     p.add_argument(
         "--progression",
-        type=grid.progressions,
-        default=[(2.0,)],
+        type=inputs.progressions,
+        default=[DEFAULTS.progression],
         metavar="PROGRESSIONS",
-        help="progressions separated by /, e.g. 2/37,2/1.5 (default 2)",
+        help=f"progressions separated by /, e.g. 2/37,2/1.5 (default {DEFAULTS.progression_text})",
     )
     p.add_argument(
         "--goal",
-        type=grid.amounts,
-        default=[10],
+        type=inputs.amounts,
+        default=[DEFAULTS.goal],
         metavar="AMOUNTS",
-        help="profits to stop at (default 10)",
+        help=f"profits to stop at (default {DEFAULTS.goal})",
     )
     p.add_argument(
         "--loss-limit",
-        type=grid.amounts,
-        default=[50],
+        type=inputs.amounts,
+        default=[DEFAULTS.loss_limit],
         metavar="AMOUNTS",
-        help="largest losses accepted (default 50)",
+        help=f"largest losses accepted (default {DEFAULTS.loss_limit})",
     )
     p.add_argument(
         "--table",
-        type=grid.tables,
-        default=[casino.DEFAULT_TABLE],
+        type=inputs.tables,
+        default=[DEFAULTS.table],
         metavar="NAMES",
-        help=f"tables separated by commas: {', '.join(casino.TABLES)} "
-        f"(default {casino.DEFAULT_TABLE})",
+        help=f"tables separated by commas: {', '.join(casino.TABLES)} (default {DEFAULTS.table})",
     )
     p.add_argument(
         "--balance",
         type=inputs.amount,
-        default=100,
+        default=DEFAULTS.balance,
         metavar="AMOUNT",
-        help="starting balance of every run (default 100)",
+        help=f"starting balance of every run (default {DEFAULTS.balance})",
     )
     p.add_argument(
         "--runs",
@@ -72,14 +72,14 @@ def add_arguments(p) -> None:
     p.add_argument("--seed", type=inputs.seed, help="session seed: the seeds of every cell's runs")
     p.add_argument(
         "--x",
-        type=grid.axis_name,
+        type=inputs.axis_name,
         metavar="AXIS",
         help="across the heat map: base-unit, progression, goal, loss-limit or "
         "table (default: the first axis with more than one value)",
     )
     p.add_argument(
         "--y",
-        type=grid.axis_name,
+        type=inputs.axis_name,
         metavar="AXIS",
         help="down the heat map (default: the next such axis)",
     )
@@ -99,6 +99,6 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
-    from ..lab.sweep_run import sweep
+    from .sweep_run import sweep
 
     return sweep(args)

@@ -18,8 +18,8 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from ..base.progress import Status
 from .absorbing import solve
-from .status import Status
 
 WIN_POCKETS = 13
 POCKETS = 37

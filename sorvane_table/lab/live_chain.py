@@ -27,12 +27,12 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from .. import casino as casino_mod
-from ..ledger import half_back
-from ..money import to_cents
-from ..stakes import Bounds, stake_at
+from ..base.progress import Status
+from ..model import casino as casino_mod
+from ..model.ledger import half_back
+from ..model.money import to_cents
+from ..runs.stakes import Bounds, stake_at
 from .absorbing import ChainError, solve
-from .status import Status
 
 POCKETS = 37
 NUMBER_HITS = 16  # straight-up numbers other than zero

@@ -12,9 +12,9 @@ import dataclasses
 from dataclasses import dataclass
 from typing import Any
 
-from ..one_run import play_run
-from ..settings import RunSettings
-from ..summary import Money, Tally, wilson
+from ..runs.one_run import play_run
+from ..runs.settings import RunSettings
+from ..runs.summary import Money, Tally, wilson
 
 
 @dataclass(frozen=True)

@@ -2,8 +2,9 @@
 so that each new worker finds the runs' modules and the engine with its
 stand-in host already imported instead of importing them itself."""
 
-from sorvane_table import engine, one_run  # noqa: F401
-from sorvane_table.errors import ToolError
+from sorvane_table.base.errors import ToolError
+from sorvane_table.host import engine
+from sorvane_table.runs import one_run  # noqa: F401
 
 try:
     engine.load_sorvane()

@@ -24,7 +24,7 @@ import socket
 import sys
 from collections.abc import Callable, Iterable, Iterator, Sized
 
-from ..errors import ToolError
+from ..base.errors import ClusterUnavailable
 
 # Batches per worker and the largest batch: enough batches for the workers to
 # share the work out evenly and for a progress bar to move, few enough that
@@ -37,11 +37,6 @@ CONNECT_SECONDS = 10  # for the Dask scheduler to answer
 CONNECT_TIMEOUT = f"{CONNECT_SECONDS}s"
 # What a user installs, here and on every worker, to play on a cluster.
 CLUSTER_INSTALL = "pip install 'sorvane-plugin[cluster]'"
-
-
-class ClusterUnavailable(ToolError):
-    """The Dask cluster cannot be used: the package is missing or the
-    scheduler does not answer."""
 
 
 def default_jobs() -> int:
@@ -110,32 +105,6 @@ def ordered(
         while next_position in waiting:
             yield waiting.pop(next_position)
             next_position += 1
-
-
-def in_order(
-    function: Callable,
-    items: Iterable,
-    jobs: int | None = None,
-    cluster: str | None = None,
-    on_result: Callable | None = None,
-) -> list:
-    """The results of function over items, in the order of the items.
-
-    `on_result(position, result)` is called as each result arrives (say, for a
-    progress bar). On Ctrl-C the workers stop and KeyboardInterrupt goes on,
-    carrying as `.finished` the results that had arrived, in item order, with
-    the items not finished left out."""
-    results: dict[int, object] = {}
-    try:
-        for position, result in completed(function, items, jobs, cluster):
-            results[position] = result
-            if on_result is not None:
-                on_result(position, result)
-    except KeyboardInterrupt as stop:
-        # Carried on the interrupt itself, so that it goes on as it came.
-        stop.finished = [results[p] for p in sorted(results)]  # type: ignore[attr-defined]
-        raise
-    return [results[p] for p in range(len(results))]
 
 
 def batch_size(count: int, workers: int, shape: tuple[int, int] = _PROCESS_BATCHES) -> int:
@@ -273,7 +242,7 @@ def check_cluster(address: str) -> None:
 
 def _worker_ready() -> None:
     """Run on every worker: what a run there needs must import."""
-    from .. import engine
+    from ..host import engine
 
     engine.load_sorvane()
 

@@ -21,15 +21,8 @@ ROOT = HERE.parents[1]
 
 @pytest.mark.parametrize("jobs", [1, 2, 4])
 def test_results_come_in_the_order_of_the_items_for_any_number_of_jobs(jobs):
-    arrived = []
-    results = workers.in_order(
-        lab_work.slow_square,
-        range(40),
-        jobs=jobs,
-        on_result=lambda position, result: arrived.append(position),
-    )
+    results = list(workers.ordered(lab_work.slow_square, range(40), jobs=jobs))
     assert results == [v * v for v in range(40)]
-    assert sorted(arrived) == list(range(40))
 
 
 def test_every_item_is_handed_back_once_with_its_position():
@@ -40,7 +33,7 @@ def test_every_item_is_handed_back_once_with_its_position():
 @pytest.mark.parametrize("jobs", [1, 3])
 def test_an_error_in_a_worker_reaches_the_caller(jobs):
     with pytest.raises(ArithmeticError, match="five"):
-        workers.in_order(lab_work.fail_on_five, range(10), jobs=jobs)
+        list(workers.ordered(lab_work.fail_on_five, range(10), jobs=jobs))
 
 
 def test_batches_cover_every_item_once_in_order():
@@ -72,11 +65,13 @@ sys.path[:0] = [{str(ROOT)!r}, {str(HERE)!r}]
 import lab_work
 from sorvane_table.lab import workers
 folder = sys.argv[1]
+kept = []
 try:
-    workers.in_order(lab_work.note_and_wait, [(folder, v) for v in range(2_000)], jobs=3,
-                     on_result=lambda position, result: print("result", flush=True))
-except KeyboardInterrupt as stop:
-    kept = stop.finished
+    for result in workers.ordered(lab_work.note_and_wait, [(folder, v) for v in range(2_000)],
+                                  jobs=3):
+        kept.append(result)
+        print("result", flush=True)
+except KeyboardInterrupt:
     assert kept == sorted(kept) and len(set(kept)) == len(kept)
     print("kept", len(kept), flush=True)
 """
@@ -113,9 +108,9 @@ def test_ctrl_c_stops_every_worker_and_keeps_what_finished(tmp_path):
 
 
 def test_a_cluster_gives_what_this_machine_gives(dask_cluster):
-    here = workers.in_order(lab_work.slow_square, range(50), jobs=2)
-    on_cluster = workers.in_order(
-        lab_work.slow_square, range(50), cluster=dask_cluster.scheduler_address
+    here = list(workers.ordered(lab_work.slow_square, range(50), jobs=2))
+    on_cluster = list(
+        workers.ordered(lab_work.slow_square, range(50), cluster=dask_cluster.scheduler_address)
     )
     assert on_cluster == here
 

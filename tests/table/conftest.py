@@ -5,9 +5,9 @@ import pytest
 from table_fixtures import corvello, live_graph
 from tool import tool_process
 
-from sorvane_table import hostcore
-from sorvane_table.clock import VirtualClock
-from sorvane_table.hostcore import HostSession
+from sorvane_table.host import session as hostcore
+from sorvane_table.host.session import HostSession
+from sorvane_table.model.clock import VirtualClock
 
 
 @pytest.fixture

@@ -5,8 +5,8 @@ import pytest
 from hypothesis import given
 from hypothesis import strategies as st
 
-from sorvane_table.chips import CHIPS, ChipSet
-from sorvane_table.money import to_cents
+from sorvane_table.model.chips import CHIPS, ChipSet
+from sorvane_table.model.money import to_cents
 
 chips = ChipSet()
 

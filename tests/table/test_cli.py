@@ -14,7 +14,7 @@ from tool import tool, tool_env, tool_json, tool_process
 
 from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
-from sorvane_table.settings import RunSettings
+from sorvane_table.runs.settings import RunSettings
 
 
 def rows(path):

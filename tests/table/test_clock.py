@@ -4,7 +4,7 @@ on it only, while other threads keep the real time."""
 import threading
 import time
 
-from sorvane_table.clock import VirtualClock, patched_time
+from sorvane_table.model.clock import VirtualClock, patched_time
 
 
 def test_other_threads_keep_the_real_clock_while_a_run_plays_on_a_virtual_one():

@@ -5,8 +5,8 @@ import os
 
 import pytest
 
-from sorvane_table import files
-from sorvane_table.files import write_atomic
+from sorvane_table.base import files
+from sorvane_table.base.files import write_atomic
 
 
 def test_text_or_bytes_replace_the_file(tmp_path):

@@ -9,11 +9,11 @@ import pytest
 from table_fixtures import corvello as C
 from table_fixtures import live_graph as G
 
-from sorvane_table.capture import EMAIL_FIELDS
-from sorvane_table.one_run import RunResult
-from sorvane_table.records import FolderError, Records
-from sorvane_table.settings import RunSettings
-from sorvane_table.stop import Stop
+from sorvane_table.host.capture import EMAIL_FIELDS
+from sorvane_table.runs.one_run import RunResult
+from sorvane_table.runs.records import FolderError, Records
+from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.stop import Stop
 
 RECORD = ["22/12/2026", "Talvori", "Sorvane", 0.1, 100.0, 10.0, 110.2, "Won", "0h 10m 00s"]
 

@@ -2,7 +2,7 @@
 
 import pytest
 
-from sorvane_table.ledger import Ledger, half_back, number_spot
+from sorvane_table.model.ledger import Ledger, half_back, number_spot
 
 
 def ledger(balance=10_000, la_partage=True, straight_max=5_000, even_max=100_000):

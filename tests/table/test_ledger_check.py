@@ -7,10 +7,10 @@ both return the half to the even cent.
 
 import pytest
 
-from sorvane_table.clock import VirtualClock
-from sorvane_table.money import is_cents, to_cents
-from sorvane_table.one_run import play_once
-from sorvane_table.settings import RunSettings
+from sorvane_table.model.clock import VirtualClock
+from sorvane_table.model.money import is_cents, to_cents
+from sorvane_table.runs.one_run import play_once
+from sorvane_table.runs.settings import RunSettings
 
 SEEDS = range(12)
 

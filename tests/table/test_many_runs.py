@@ -11,10 +11,10 @@ import pytest
 from test_cli import rows
 from tool import tool
 
-from sorvane_table.exits import INTERRUPTED
-from sorvane_table.play_batch import play_batch
-from sorvane_table.records import Records
-from sorvane_table.settings import RunSettings
+from sorvane_table.commands.exits import INTERRUPTED
+from sorvane_table.commands.play_many import play_batch
+from sorvane_table.runs.records import Records
+from sorvane_table.runs.settings import RunSettings
 
 # The lines that tell the time on this machine: how long the batch took, and
 # when an e-mail was written. Everything else must not depend on the jobs.

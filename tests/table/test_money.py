@@ -7,7 +7,7 @@ import pytest
 from hypothesis import given
 from hypothesis import strategies as st
 
-from sorvane_table.money import to_cents
+from sorvane_table.model.money import to_cents
 
 
 def exact_cents(amount):

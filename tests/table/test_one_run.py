@@ -6,8 +6,8 @@ import dataclasses
 import pickle
 import sys
 
-from sorvane_table.one_run import play_run
-from sorvane_table.settings import RunSettings
+from sorvane_table.runs.one_run import play_run
+from sorvane_table.runs.settings import RunSettings
 
 SETTINGS = RunSettings(0.2, 100, 10, 50, (37.0, 2.0))
 

@@ -2,7 +2,7 @@
 
 import io
 
-from sorvane_table.progress import Progress
+from sorvane_table.base.progress import Progress
 
 
 class Terminal(io.StringIO):

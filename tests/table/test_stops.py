@@ -5,12 +5,12 @@ import io
 
 import pytest
 
-from sorvane_table.clock import VirtualClock
-from sorvane_table.ledger import SettledSpin
-from sorvane_table.one_run import play_once
-from sorvane_table.play_single import spin_printer
-from sorvane_table.settings import RunSettings
-from sorvane_table.stop import progression_step, stop_of
+from sorvane_table.commands.play_one import spin_printer
+from sorvane_table.model.clock import VirtualClock
+from sorvane_table.model.ledger import SettledSpin
+from sorvane_table.runs.one_run import play_once
+from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.stop import progression_step, stop_of
 
 # One spin that backs "even" and the numbers 0, 1, 3, ...: 7 loses, 0 and 2 win.
 BETS = {"even": 1800, **{f"number {n}": 100 for n in (0, 1, 3, 5, 7)}}

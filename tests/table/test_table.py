@@ -9,11 +9,11 @@ from hypothesis import strategies as st
 from table_fixtures import CASINO, TABLE
 from table_fixtures import corvello as C
 
-from sorvane_table import hostcore
-from sorvane_table.clock import VirtualClock
-from sorvane_table.hostcore import HostSession
-from sorvane_table.ledger import number_spot
-from sorvane_table.wheel import Wheel
+from sorvane_table.host import session as hostcore
+from sorvane_table.host.session import HostSession
+from sorvane_table.model.clock import VirtualClock
+from sorvane_table.model.ledger import number_spot
+from sorvane_table.model.wheel import Wheel
 
 
 def settle_one_spin():

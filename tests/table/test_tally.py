@@ -7,8 +7,8 @@ import pytest
 from hypothesis import given
 from hypothesis import strategies as st
 
-from sorvane_table.money import from_cents
-from sorvane_table.tally import Values
+from sorvane_table.model.money import from_cents
+from sorvane_table.runs.tally import Values
 
 cents = st.lists(st.integers(-(10**7), 10**7), min_size=1, max_size=300)
 few_values = st.lists(st.sampled_from([-150, -1, 0, 1, 7, 7_000]), min_size=1, max_size=300)

@@ -1,0 +1,28 @@
+"""The tool's own errors: what the user can put right (a setting, a folder,
+a build, a cluster). Every one derives from ToolError; the command line
+reports them in one line with exit status 2."""
+
+
+class ToolError(Exception):
+    """Base class of every error the tool reports without a traceback."""
+
+
+class SettingsRefused(ToolError):
+    """Settings under which a run could not place a single bet."""
+
+
+class FolderError(ToolError):
+    """A folder the tool has to write to (output, data or outbox) but cannot."""
+
+
+class EngineMissing(ToolError):
+    """The built modules are not where the tool looks for them."""
+
+
+class ClusterUnavailable(ToolError):
+    """The Dask cluster cannot be used: the package is missing or the
+    scheduler does not answer."""
+
+
+class InstallError(ToolError):
+    """The stand-in host page cannot be copied or the installer failed on it."""

@@ -1,0 +1,125 @@
+"""What `odds` finds out, as one document: the engine's simplified scheme
+(exact chances, the engine's estimates and their noise, its base-unit search)
+and the strategy on the table (exact odds, measured odds)."""
+
+from __future__ import annotations
+
+import contextlib
+import dataclasses
+import math
+import random
+import sys
+
+from ..base.progress import Progress, Status
+from ..host.session import HostSession, activate
+from ..model import casino as casino_mod
+from ..model.clock import VirtualClock
+from ..model.money import to_cents
+from ..runs.one_run import play_results
+from ..runs.seeds import run_seeds
+from ..runs.summary import Money, Tally, wilson
+from . import estimate_noise
+from .figures import search_figures, unit_dict, unit_odds
+from .live_chain import live_exact_or_reason
+
+
+def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):
+    """The document, and whether the engine and the table's ledger agreed in
+    every measured run; `mapper` maps the measured runs over their seeds, in
+    their order (on worker processes, say)."""
+    status = Status("exact odds of the strategy")
+    exact, note = live_exact_or_reason(settings, status=status)
+    status.close()
+    measured, agree = _measured(settings, seed, runs, mapper)
+    doc = {
+        "settings": settings.as_dict(),
+        "seed": seed,
+        "engine_scheme": _engine_scheme(sorvane, settings, username, seed),
+        "strategy": {
+            "exact": None if exact is None else _exact(exact),
+            "exact_note": note,
+            "measured": measured,
+        },
+    }
+    return _plain(doc), agree
+
+
+def _engine_scheme(sorvane, s, username, seed) -> dict:
+    random.seed(seed)  # the simulator draws from the standard generator
+    # The base-unit search asks the host for the table's base units.
+    activate(HostSession(VirtualClock(), to_cents(s.balance), None, table_name=s.table))
+    amounts = (s.balance, s.goal, s.loss_limit)
+    status = Status("exact chance of the engine's scheme")
+
+    def estimate(unit):
+        # The engine tells on stdout that it is calculating; stdout is ours.
+        with contextlib.redirect_stdout(sys.stderr):
+            return sorvane.Sorvane_Percentage(unit, *amounts, username, True)
+
+    asked = unit_odds(s.base_unit, *amounts, estimate(s.base_unit), status)
+    units = []
+    for unit in casino_mod.TABLES[s.table].base_units:
+        row = unit_odds(unit, *amounts, None, status)
+        units.append(dataclasses.replace(row, estimate=estimate(unit) if row.admitted else 0.0))
+    status.close()
+    with contextlib.redirect_stdout(sys.stderr):
+        pick, pick_pct = sorvane.Sorvane_Optimal_Base_Unit(
+            casino_mod.CASINO, s.table, casino_mod.CURRENCY, *amounts, username
+        )
+    return {
+        "runs_per_estimate": estimate_noise.RUNS,
+        "asked": unit_dict(asked),
+        "units": [unit_dict(u) for u in units],
+        **search_figures(units),
+        "engine_pick": {"base_unit": pick, "estimate": pick_pct},
+    }
+
+
+def _measured(settings, seed, runs, mapper):
+    tally = Tally()
+    progress = Progress(runs)
+    for index, result in enumerate(play_results(settings, run_seeds(seed, runs), mapper), 1):
+        tally.add(result)
+        progress.update(index, "live runs")
+    progress.close()
+    n, won = tally.n, tally.won
+    low, high = wilson(won, n)
+    money = Money.of(tally)
+    agree = tally.ledger_agrees
+    return {
+        "runs": n,
+        "won": won,
+        "win_rate": won / n,
+        "win_low": low,
+        "win_high": high,
+        "profit_per_run": money.mean,
+        "profit_low": money.low,
+        "profit_high": money.high,
+        "below_start": money.below_start / n,
+        "ledger_agrees": agree,
+    }, agree
+
+
+def _exact(odds) -> dict:
+    return {
+        "won": odds.won,
+        "lost": odds.lost,
+        "tied": odds.tied,
+        "table_limit": odds.table_limit,
+        "below_start": odds.below_start,
+        "final_balance": odds.expected_final,
+        "profit_per_run": odds.expected_profit,
+        "bets_per_run": odds.expected_spins,
+        "states": odds.states,
+    }
+
+
+def _plain(value):
+    """JSON has no NaN: a figure that does not exist is null."""
+    if isinstance(value, float) and not math.isfinite(value):
+        return None
+    if isinstance(value, dict):
+        return {k: _plain(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [_plain(v) for v in value]
+    return value

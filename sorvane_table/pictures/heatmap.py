@@ -1,0 +1,204 @@
+"""Heat maps of a sweep: the win rate and the mean profit of every cell over
+two chosen axes, one pair of maps for each setting of the other axes, in a
+self-contained HTML page (SVG, no scripts)."""
+
+from __future__ import annotations
+
+from collections.abc import Callable
+from dataclasses import dataclass
+from html import escape
+
+from .svg import document, rect, text
+
+
+@dataclass(frozen=True)
+class Axes:
+    """How the axes of a grid are named: `labels` by axis, and
+    `text_of(axis, value)`, a value as the user would type it."""
+
+    labels: dict
+    text_of: Callable[[str, object], str]
+
+
+CELL_W, CELL_H = 78, 34
+LEFT, TOP = 120, 56
+GAP = 60  # between the two maps of a pair
+# The widest pair that fits beside each other in a window 1366 pixels wide
+# (the page's margins and a scroll bar taken off); a wider pair is stacked.
+PAIR_WIDTH = 1290
+
+
+def _mix(low: tuple, high: tuple, share: float) -> str:
+    share = min(1.0, max(0.0, share))
+    return "#" + "".join(
+        f"{round(a + (b - a) * share):02x}" for a, b in zip(low, high, strict=True)
+    )
+
+
+WHITE, GREEN, RED = (255, 255, 255), (46, 139, 87), (192, 57, 43)
+
+
+def win_colour(rate: float) -> str:
+    return _mix(WHITE, GREEN, rate)
+
+
+def profit_colour(profit: float, largest: float) -> str:
+    """Red for a loss, green for a gain, white for none, in proportion to the
+    largest amount of the page."""
+    if largest <= 0:
+        return _mix(WHITE, WHITE, 0)
+    return _mix(WHITE, GREEN if profit > 0 else RED, abs(profit) / largest)
+
+
+def title_width(title: str, size: float = 14) -> float:
+    """About how wide a bold title is drawn: DejaVu Sans Bold averages a
+    little over 0.6 of the font size a character."""
+    return 0.64 * size * len(title)
+
+
+def _map(
+    axes, summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=None, top_at=TOP
+) -> list[str]:
+    by_place = {
+        (axes.text_of(x_axis, s.cell[x_axis]), axes.text_of(y_axis, s.cell[y_axis])): s
+        for s in summaries
+    }
+    out = [text(left, top_at - 30, title, size=14, weight="bold")]
+    for i, x in enumerate(xs):
+        out.append(
+            text(left + (i + 0.5) * CELL_W, top_at - 8, x, size=11, anchor="middle", fill="#555")
+        )
+    for j, y in enumerate(ys):
+        top = top_at + j * CELL_H
+        out.append(text(left - 8, top + CELL_H / 2 + 4, y, size=11, anchor="end", fill="#555"))
+        for i, x in enumerate(xs):
+            summary = by_place.get((x, y))
+            if summary is None:  # not played (the sweep was interrupted)
+                out.append(rect(left + i * CELL_W, top, CELL_W - 2, CELL_H - 2, "#f2f2f2"))
+                continue
+            shown, fill = value(summary), colour(summary)
+            out.append(
+                rect(
+                    left + i * CELL_W,
+                    top,
+                    CELL_W - 2,
+                    CELL_H - 2,
+                    fill,
+                    extra=f"data-cell='{escape(x)}|{escape(y)}'",
+                )
+            )
+            centre = left + (i + 0.5) * CELL_W - 1
+            note = aside(summary) if aside else ""
+            out.append(
+                text(
+                    centre,
+                    top + (CELL_H / 2 - 2 if note else CELL_H / 2 + 3),
+                    shown,
+                    size=11,
+                    anchor="middle",
+                )
+            )
+            if note:
+                out.append(
+                    text(centre, top + CELL_H - 7, note, size=9, anchor="middle", fill="#333")
+                )
+    below = top_at + len(ys) * CELL_H + 18
+    out.append(
+        text(left + len(xs) * CELL_W / 2, below, axes.labels[x_axis], size=12, anchor="middle")
+    )
+    return out
+
+
+def _exact_text(summary) -> str:
+    return "" if summary.live_exact is None else f"exact {100 * summary.live_exact:.1f}%"
+
+
+def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
+    """Win rate and mean profit of the cells of one slice: side by side, or
+    the profit below the win rate when the two would not fit a window."""
+    win_title = "win rate (below: the exact chance)"
+    profit_title = f"mean profit per run ({currency})"
+    width_one = len(xs) * CELL_W
+    first_width = max(width_one, title_width(win_title))
+    second_width = max(width_one, title_width(profit_title))
+    second, second_top = LEFT + first_width + GAP + 60, TOP
+    if second + second_width + 20 > PAIR_WIDTH:  # stacked
+        second, second_top = LEFT, TOP + len(ys) * CELL_H + 34 + TOP
+    body = []
+    for top in sorted({TOP, second_top}):
+        middle = top + len(ys) * CELL_H / 2
+        body.append(
+            text(
+                14,
+                middle,
+                axes.labels[y_axis],
+                size=12,
+                anchor="middle",
+                extra=f"transform='rotate(-90 14 {middle})'",
+            )
+        )
+    body += _map(
+        axes,
+        summaries,
+        x_axis,
+        xs,
+        y_axis,
+        ys,
+        LEFT,
+        lambda s: f"{100 * s.win_rate:.1f}%",
+        lambda s: win_colour(s.win_rate),
+        win_title,
+        aside=_exact_text,
+    )
+    body += _map(
+        axes,
+        summaries,
+        x_axis,
+        xs,
+        y_axis,
+        ys,
+        second,
+        lambda s: f"{s.mean_profit:+.2f}",
+        lambda s: profit_colour(s.mean_profit, largest),
+        profit_title,
+        top_at=second_top,
+    )
+    width = round(max(LEFT + first_width, second + second_width)) + 20
+    height = second_top + len(ys) * CELL_H + 34
+    return document(width, height, body)
+
+
+def page(
+    title: str,
+    axes: Axes,
+    summaries,
+    values: dict,
+    x_axis: str,
+    y_axis: str,
+    currency: str,
+    lines: list[str],
+) -> str:
+    """The HTML page: one pair of maps for each setting of the other axes."""
+    xs = [axes.text_of(x_axis, v) for v in values[x_axis]]
+    ys = [axes.text_of(y_axis, v) for v in values[y_axis]]
+    others = [axis for axis in values if axis not in (x_axis, y_axis)]
+    largest = max((abs(s.mean_profit) for s in summaries), default=0.0)
+    slices: dict = {}
+    for s in summaries:
+        key = tuple(axes.text_of(axis, s.cell[axis]) for axis in others)
+        slices.setdefault(key, []).append(s)
+    parts = [
+        f"<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>{escape(title)}</title>"
+        "<style>body{font-family:'DejaVu Sans',Arial,sans-serif;margin:24px}"
+        "h2{font-size:15px;margin:22px 0 4px}</style></head><body>",
+        f"<h1 style='font-size:19px'>{escape(title)}</h1>",
+    ]
+    for key, group in slices.items():
+        heading = ", ".join(
+            f"{axes.labels[axis]} {value}" for axis, value in zip(others, key, strict=True)
+        )
+        parts.append(f"<h2>{escape(heading)}</h2>")
+        parts.append(pair_svg(axes, group, x_axis, xs, y_axis, ys, currency, largest))
+    parts.append("<ul>" + "".join(f"<li>{escape(line)}</li>" for line in lines) + "</ul>")
+    parts.append("</body></html>\n")
+    return "\n".join(parts)

@@ -1,0 +1,130 @@
+"""The exact odds of the live strategy on the simulated table, against live
+runs of the real engine there (every setting within the runs' 99.9 %
+intervals) and against closed forms."""
+
+import math
+from fractions import Fraction
+
+import pytest
+from suite_support import SANITIZED, Z999
+
+from sorvane_table.lab.live_chain import NotExact, live_exact_or_reason, live_odds
+from sorvane_table.model.clock import VirtualClock
+from sorvane_table.runs.one_run import play_once
+from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.summary import wilson
+
+T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
+
+SETTINGS = [
+    # base unit, balance, goal, loss limit, progression, table, runs
+    (1, 100, 10, 50, [2.0], E, 600),  # the floor stops the second stake (70)
+    (0.5, 100, 20, 80, [2.0], F, 300),  # the floor stops at step 2 or 3
+    (0.2, 100, 10, 50, [37.0, 2.0], T, 500),  # one loss, then 37 times the stake
+    (0.05, 100, 5, 20, [37.0, 2.0], F, 500),
+    (1, 2000, 20, 2000, [37.0, 2.0], E, 600),  # the straight-up limit (25) stops step 1
+    (0.5, 100, 10, 50, [1.5], E, 400),
+    (0.2, 100, 5, 30, [1.5], F, 300),  # odd-cent even-money stakes on zero: 12.15
+    (1, 200, 20, 150, [1.5], T, 300),  # 60.75 at step 3
+]
+
+
+def live_runs(engine, params, runs, first_seed):
+    """Outcomes, final balances and settled spins of `runs` live runs."""
+    won, finals, spins = 0, [], []
+    clock = VirtualClock(start=0.0)
+    for seed in range(first_seed, first_seed + runs):
+        result, _session = play_once(engine, params, clock, seed)
+        assert result.ledger_agrees, (seed, result.mismatches[:3], result.refused[:3])
+        won += result.outcome == "Won"
+        finals.append(result.engine_balance)
+        spins.append(result.spins)
+    return won, finals, spins
+
+
+def mean_interval(values):
+    """99.9 % interval of the mean of `values` (normal approximation)."""
+    n = len(values)
+    mean = math.fsum(values) / n
+    sd = math.sqrt(math.fsum((v - mean) ** 2 for v in values) / (n - 1))
+    half = Z999 * sd / math.sqrt(n)
+    return mean - half, mean + half
+
+
+@pytest.mark.parametrize(
+    "base_unit, balance, goal, loss, progression, table, runs", SETTINGS, ids=lambda v: str(v)
+)
+def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(
+    table_host, base_unit, balance, goal, loss, progression, table, runs
+):
+    params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table)
+    odds, why = live_exact_or_reason(params)
+    assert why is None
+    runs = max(40, runs // 4) if SANITIZED else runs
+    won, finals, spins = live_runs(table_host, params, runs, first_seed=9000)
+    low, high = wilson(won, runs, Z999)
+    assert low <= odds.won <= high, (odds.won, won / runs)
+    low, high = mean_interval(finals)
+    assert low <= odds.expected_final <= high, (odds.expected_final, (low, high))
+    low, high = mean_interval(spins)
+    assert low <= odds.expected_spins <= high, (odds.expected_spins, (low, high))
+
+
+W = Fraction(1, 37)
+
+
+@pytest.mark.parametrize(
+    "table, final",
+    [
+        # base unit 1, balance 100, goal 1, loss limit 35: one spin staking 35;
+        # any hit reaches 101 (zero on la partage: 101 + 9), a miss leaves 65,
+        # where the next stake of 70 would pass the floor
+        (T, (2 * 65 + 34 * 101 + 110) * W),
+        (E, (2 * 65 + 35 * 101) * W),
+    ],
+)
+def test_one_spin_closed_form(table, final):
+    odds = live_odds(RunSettings(1, 100, 1, 35, (2.0,), table=table))
+    assert odds.won == pytest.approx(float(35 * W), abs=1e-12)
+    assert odds.table_limit == pytest.approx(float(2 * W), abs=1e-12)
+    assert odds.below_start == pytest.approx(float(2 * W), abs=1e-12)
+    assert odds.expected_final == pytest.approx(float(final), abs=1e-9)
+    assert odds.expected_spins == pytest.approx(1.0, abs=1e-12)
+
+
+@pytest.mark.parametrize(
+    "params, outcome",
+    [
+        (
+            RunSettings(100, 1000, 10, 500, (2.0,)),
+            "tied",
+        ),  # 100 straight up is over the limit of 50
+        (RunSettings(1, 100, 0, 50, (2.0,)), "won"),  # the goal is reached before a bet
+        (RunSettings(1, 100, 10, 34, (2.0,)), "tied"),  # the first stake (35) would pass the floor
+        (RunSettings(0.0002, 100, 10, 50, (0.5,)), "tied"),  # nothing is ever staked
+        (RunSettings(0, 100, 10, 50, (2.0,)), "tied"),
+        (RunSettings(1e12, 100, 10, 50, (2.0,)), "tied"),  # over every limit
+    ],
+)
+def test_runs_that_stop_before_the_first_bet(params, outcome):
+    odds = live_odds(params)
+    assert getattr(odds, outcome) == 1.0
+    assert (odds.expected_final, odds.expected_spins) == (odds.start, 0.0)
+
+
+@pytest.mark.parametrize(
+    "params, reason",
+    [
+        (RunSettings(-0.1, 100, 10, 50, (2.0,)), "negative stake"),
+        (RunSettings(0.1, 100, 10, 150, (2.0,)), "larger than the balance"),
+        (RunSettings(0.1, 1e12, 10, 50, (2.0,)), "beyond what floats keep"),
+    ],
+)
+def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
+    odds, why = live_exact_or_reason(params)
+    assert odds is None and reason in why
+
+
+def test_a_chain_larger_than_allowed_gives_a_reason():
+    with pytest.raises(NotExact, match="more than 100 states"):
+        live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
