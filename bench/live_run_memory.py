@@ -17,12 +17,13 @@ sys.path.insert(0, str(ROOT))
 from sorvane_table.host.locate import build_dir  # noqa: E402
 
 BUILD = build_dir()
-sys.path[:0] = [str(BUILD / "strategy_engine"), str(ROOT / "tests")]
+sys.path.insert(0, str(BUILD / "strategy_engine"))
 sys.modules.setdefault("Corvello", types.ModuleType("Corvello"))
 sys.modules.setdefault("Live_Graph", types.ModuleType("Live_Graph"))
 
 import Sorvane  # noqa: E402
-from lean_host import lean_host  # noqa: E402
+
+from support.lean_host import lean_host  # noqa: E402
 
 
 def rss_mib():

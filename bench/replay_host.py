@@ -6,7 +6,7 @@ function call."""
 import types
 
 # Every host call the engine makes on Corvello; the replay answers each one.
-from fakes.host import CORVELLO_OPERATIONS as CALLS
+from support.fake_host import CORVELLO_OPERATIONS as CALLS
 
 
 def recording(host, answers: list):

@@ -23,17 +23,17 @@ from sorvane_table.host.locate import build_dir  # noqa: E402
 
 BUILD = build_dir()
 sys.path.insert(0, str(BUILD / "strategy_engine"))
-sys.path.insert(0, str(ROOT / "tests"))
 sys.path.insert(0, str(HERE))
 
-from fakes.host import Host  # noqa: E402
+from support.fake_host import Host  # noqa: E402
 
 _host = Host()
 sys.modules.setdefault("Corvello", _host.corvello)
 sys.modules.setdefault("Live_Graph", _host.live_graph)
 
-import oracle  # noqa: E402
 import Sorvane  # noqa: E402
+
+from support import oracle  # noqa: E402
 
 SEEDS = (1, 2, 3)
 REPEAT = 25  # rounds of each timing; the best of them counts

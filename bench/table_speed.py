@@ -6,7 +6,7 @@ The engine alone is measured twice, both in this process beside the table:
 - replay: a host that hands back, call after call, the answers the table gave
   in the same runs (bench/replay_host.py), so the engine does the very same
   work (the same stakes, clicks and waits) while the host does nothing;
-- lean: the do-nothing host of tests/lean_host.py, on which the engine bets
+- lean: the do-nothing host of support/lean_host.py, on which the engine bets
   every spin but clicks no chip.
 Each figure is the sum over chunks of runs of each chunk's best round, the
 table and the replay of a chunk timed one right after the other.
@@ -25,16 +25,16 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
-sys.path[:0] = [str(ROOT), str(ROOT / "tests"), str(HERE)]
+sys.path[:0] = [str(ROOT), str(HERE)]
 
 import replay_host  # noqa: E402
-from lean_host import lean_host  # noqa: E402
 
 from sorvane_table.host.engine import load_sorvane  # noqa: E402
 from sorvane_table.lab import workers  # noqa: E402
 from sorvane_table.model.clock import VirtualClock  # noqa: E402
 from sorvane_table.runs.one_run import play_once, play_run  # noqa: E402
 from sorvane_table.runs.settings import RunSettings  # noqa: E402
+from support.lean_host import lean_host  # noqa: E402
 
 ROUNDS = 7
 CHUNK = 20  # runs timed together
@@ -191,7 +191,7 @@ def main():
     for name, label in (
         ("table", "on the table (ledger check on)"),
         ("replay", "engine alone, same runs (replaying host)"),
-        ("lean", "engine alone, no chips (tests/lean_host.py)"),
+        ("lean", "engine alone, no chips (support/lean_host.py)"),
     ):
         print(f"  {label:46s} {per_spin[name] * 1e6:7.2f} us a spin")
     print(

@@ -3,6 +3,7 @@ installer on the folder of the module file, so every test that imports it gets
 a copy of the built module in a folder of its own, with or without a copy of
 the stand-in host page, and imports it in a child interpreter."""
 
+import importlib.util
 import json
 import os
 import pathlib
@@ -12,12 +13,9 @@ import sys
 
 import pytest
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT))
-from sorvane_table.commands.install_ui import HOST_UI  # noqa: E402  (the page the tool installs)
-from sorvane_table.host.locate import build_dir  # noqa: E402
+from sorvane_table.commands.install_ui import HOST_UI  # the page the tool installs
+from support.built import INSTALLER_DIR
 
-INSTALLER_DIR = build_dir() / "strategy_installer"
 HOST_FILES = ("index.html", "scripts.js", "styles.css")
 
 
@@ -32,6 +30,21 @@ def place_module(folder: pathlib.Path) -> pathlib.Path:
     """Copies the built module into `folder`; returns the copy's path."""
     folder.mkdir(parents=True, exist_ok=True)
     return pathlib.Path(shutil.copy2(built_module(), folder))
+
+
+def import_copy(path: pathlib.Path):
+    """Imports the module file at `path` in this process, as `Plenvik`, the
+    way an import finds it beside the host's files."""
+    spec = importlib.util.spec_from_file_location("Plenvik", path)
+    assert spec is not None and spec.loader is not None
+    module = importlib.util.module_from_spec(spec)
+    sys.modules["Plenvik"] = module
+    try:
+        spec.loader.exec_module(module)
+    except BaseException:
+        del sys.modules["Plenvik"]
+        raise
+    return module
 
 
 def place_host_ui(folder: pathlib.Path) -> pathlib.Path:

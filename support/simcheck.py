@@ -1,14 +1,11 @@
 """Runs the module and the plain-Python oracle side by side on the same
 generator state and compares what they answer and where they leave it."""
 
-import pathlib
 import random
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "bench"))
+import Sorvane
 
-import oracle  # noqa: E402
-import Sorvane  # noqa: E402
+from support import oracle
 
 
 def outcome(function, *args):

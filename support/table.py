@@ -2,12 +2,6 @@
 simulated casino and table."""
 
 import importlib
-import pathlib
-import sys
-
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-if str(ROOT) not in sys.path:
-    sys.path.insert(0, str(ROOT))
 
 corvello = importlib.import_module("sorvane_table.host.modules.Corvello")
 live_graph = importlib.import_module("sorvane_table.host.modules.Live_Graph")

@@ -1,12 +1,13 @@
 """Running the table tool as a user types it: a child interpreter in a folder
 of its own."""
 
+import csv
 import json
 import os
 import subprocess
 import sys
 
-from table_fixtures import ROOT
+from support import ROOT
 
 
 def tool_env():
@@ -43,3 +44,9 @@ def tool_process(*args, cwd, env=None):
         stderr=subprocess.PIPE,
         text=True,
     )
+
+
+def rows(path):
+    """The rows of a CSV file the tool wrote."""
+    with open(path, newline="") as f:
+        return list(csv.reader(f))

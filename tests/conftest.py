@@ -1,11 +1,11 @@
-"""Puts the built modules on the path and a recording fake host in place of
-the host application's Corvello and Live_Graph modules."""
+"""Lets the built modules be imported by name and puts a recording fake host
+in place of the host application's Corvello and Live_Graph modules; the
+fixtures that tests of several folders use."""
 
 import contextlib
 import datetime
 import json
 import os
-import pathlib
 import signal
 import subprocess
 import sys
@@ -14,24 +14,17 @@ import types
 
 import pytest
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT))
-from sorvane_table.host.locate import build_dir  # noqa: E402
+from support import ROOT, built
+from support.fake_host import Host
+from support.table import corvello, live_graph
+from support.tool import tool_process
 
-BUILD = build_dir()
-ENGINE_DIR = BUILD / "strategy_engine"
-INSTALLER_DIR = BUILD / "strategy_installer"
-
-sys.path.insert(0, str(ROOT / "tests"))
-sys.path.insert(0, str(ENGINE_DIR))
-
-from fakes.host import Host  # noqa: E402
-
+built.install()
 _import_host = Host()
 sys.modules.setdefault("Corvello", _import_host.corvello)
 sys.modules.setdefault("Live_Graph", _import_host.live_graph)
 
-import Sorvane  # noqa: E402
+import Sorvane  # noqa: E402  (imports the host modules above)
 
 
 def pytest_configure(config):
@@ -49,6 +42,31 @@ def host(monkeypatch):
     monkeypatch.setattr(Sorvane, "Corvello", fake.corvello)
     monkeypatch.setattr(Sorvane, "Live_Graph", fake.live_graph)
     return fake
+
+
+@pytest.fixture
+def table_host(monkeypatch):
+    """Sorvane bound to the stand-in host modules instead of the recording fake."""
+    monkeypatch.setattr(Sorvane, "Corvello", corvello)
+    monkeypatch.setattr(Sorvane, "Live_Graph", live_graph)
+    return Sorvane
+
+
+@pytest.fixture
+def start_tool():
+    """Starts the tool in the background; a child still running when its test
+    ends (a failed test) is killed rather than left behind."""
+    started = []
+
+    def start(*args, cwd):
+        started.append(tool_process(*args, cwd=cwd))
+        return started[-1]
+
+    yield start
+    for proc in started:
+        if proc.poll() is None:
+            proc.kill()
+            proc.communicate()
 
 
 @pytest.fixture
@@ -74,7 +92,9 @@ def fixed_date(monkeypatch):
 def subprocess_env():
     """Environment for a child interpreter that imports the built modules."""
     env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join([str(ENGINE_DIR), str(INSTALLER_DIR), str(ROOT / "tests")])
+    env["PYTHONPATH"] = os.pathsep.join(
+        [str(built.ENGINE_DIR), str(built.INSTALLER_DIR), str(ROOT)]
+    )
     return env
 
 
@@ -85,8 +105,7 @@ def dask_cluster(tmp_path_factory):
     loopback, in processes of their own so that nothing of Dask runs in the
     test process between its tests."""
     pytest.importorskip("distributed")
-    path = [str(ROOT), str(ROOT / "tests"), str(ROOT / "tests" / "lab")]
-    with local_cluster(tmp_path_factory.mktemp("dask"), path, workers=2) as address:
+    with local_cluster(tmp_path_factory.mktemp("dask"), [str(ROOT)], workers=2) as address:
         yield types.SimpleNamespace(scheduler_address=address)
 
 

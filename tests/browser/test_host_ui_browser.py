@@ -4,12 +4,14 @@ installs it)."""
 
 import json
 
-import plenvik_support
 import pytest
-from browser_support import chromium_path
 from playwright.sync_api import sync_playwright
 
-ARTIFACTS = plenvik_support.ROOT / "test-artifacts"
+from support import ROOT
+from support import plenvik as plenvik_support
+from support.browser import chromium_path
+
+ARTIFACTS = ROOT / "test-artifacts"
 
 
 @pytest.fixture

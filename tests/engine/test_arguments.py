@@ -7,9 +7,10 @@ import random
 
 import pytest
 import Sorvane
-from fakes.host import Host
-from live_run_support import RUN_ARGS, script
-from simcheck import outcome, same_result
+
+from support.fake_host import Host
+from support.live_run import RUN_ARGS, script
+from support.simcheck import outcome, same_result
 
 SHAPES = {
     "Sorvane_Strategy": (

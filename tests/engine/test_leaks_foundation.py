@@ -2,7 +2,8 @@
 
 import pytest
 import Sorvane
-from leakcheck import assert_no_leak, swallow
+
+from support.leakcheck import assert_no_leak, swallow
 
 
 @pytest.fixture

@@ -4,8 +4,9 @@ traceback entry for each of our functions it passed; no end-of-run step runs."""
 import decimal
 
 import pytest
-from fakes.host import Host
-from live_run_support import END_OF_RUN, our_traceback_names, play, script
+
+from support.fake_host import Host
+from support.live_run import END_OF_RUN, our_traceback_names, play, script
 
 TOP = "Sorvane.Sorvane_Strategy"
 NUMBERS = TOP + ".place_numbers_optimized"

@@ -7,9 +7,10 @@ import tracemalloc
 
 import pytest
 import Sorvane
-from lean_host import lean_host
-from live_run_support import play
-from suite_support import SANITIZED
+
+from support.lean_host import lean_host
+from support.live_run import play
+from support.suite import SANITIZED
 
 
 @pytest.fixture(autouse=True)

@@ -5,7 +5,8 @@ import decimal
 
 import pytest
 import sorvane_units
-from live_run_support import (
+
+from support.live_run import (
     OPEN,
     final_balance,
     our_traceback_names,

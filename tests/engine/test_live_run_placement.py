@@ -2,7 +2,8 @@
 clicks and the waits between them, and hostile host answers."""
 
 import pytest
-from live_run_support import clicked_numbers, number_clicks, our_traceback_names, play, script
+
+from support.live_run import clicked_numbers, number_clicks, our_traceback_names, play, script
 
 NUMBERS_AFTER_15 = [0, 1, 3, 5, 7, 9, 11, 13, 17, 21, 23, 25, 27, 29, 31, 33, 35]
 

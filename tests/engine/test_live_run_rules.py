@@ -5,7 +5,8 @@ import decimal
 import enum
 
 import pytest
-from live_run_support import clicked_numbers, final_balance, our_traceback_names, play, script
+
+from support.live_run import clicked_numbers, final_balance, our_traceback_names, play, script
 
 WHEEL = [
     0,

@@ -3,7 +3,8 @@ window, the run record and the e-mail."""
 
 import pytest
 import Sorvane
-from live_run_support import (
+
+from support.live_run import (
     EC_CLOSED,
     NOT_CLOSED,
     NOT_READY,
@@ -270,7 +271,7 @@ def test_only_the_curve_lists_and_the_record_reach_the_host(host):
 
 
 def test_host_module_is_looked_up_at_each_use(host, monkeypatch):
-    from fakes.host import Host
+    from support.fake_host import Host
 
     other = Host().answer("max_bets", then=EC_CLOSED)
     script(host, [(True, 8)], seed=8)

@@ -5,7 +5,8 @@ import os
 
 import pytest
 import Sorvane
-from live_run_support import our_traceback_names, placements, play, script
+
+from support.live_run import our_traceback_names, placements, play, script
 
 pytestmark = pytest.mark.usefixtures("clock")
 

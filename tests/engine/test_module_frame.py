@@ -8,9 +8,10 @@ import sys
 import textwrap
 import traceback
 
-import plenvik_support
 import pytest
 import Sorvane
+
+from support import plenvik as plenvik_support
 
 FUNCTIONS = [
     "read_data_from_file",

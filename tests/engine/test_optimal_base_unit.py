@@ -5,7 +5,8 @@ import random
 
 import pytest
 import Sorvane
-from simcheck import oracle_namespace, outcome, same_result, side_by_side
+
+from support.simcheck import oracle_namespace, outcome, same_result, side_by_side
 
 WAIT = "Please wait while calculating the optimal base unit ...\n"
 

@@ -13,7 +13,8 @@ import pytest
 import Sorvane
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
-from simcheck import (
+
+from support.simcheck import (
     assert_same_as_oracle,
     oracle_namespace,
     outcome,

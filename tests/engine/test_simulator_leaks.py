@@ -8,7 +8,8 @@ from fractions import Fraction
 
 import pytest
 import Sorvane
-from leakcheck import Discard
+
+from support.leakcheck import Discard
 
 
 def calls(host):

@@ -5,14 +5,13 @@ the same signatures themselves, for help() and inspect."""
 import ast
 import inspect
 import json
-import pathlib
 
 import pytest
 import Sorvane
-from live_run_support import RUN_ARGS
-from plenvik_support import host_folder, import_plenvik, json_from_child
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+from support import ROOT
+from support.live_run import RUN_ARGS
+from support.plenvik import host_folder, import_plenvik, json_from_child
 
 
 def stub_functions(path):

@@ -3,25 +3,20 @@ from a folder of its own, where its installer finds no host files."""
 
 import contextlib
 import io
-import sys
 
-import plenvik_support
 import pytest
+
+from support import plenvik as plenvik_support
 
 
 @pytest.fixture(scope="session")
 def plenvik_import(tmp_path_factory):
     """The module and what its import printed."""
-    folder = tmp_path_factory.mktemp("plenvik_module")
-    plenvik_support.place_module(folder)
-    sys.path.insert(0, str(folder))
+    copy = plenvik_support.place_module(tmp_path_factory.mktemp("plenvik_module"))
     printed = io.StringIO()
-    try:
-        with contextlib.redirect_stdout(printed):
-            import Plenvik
-    finally:
-        sys.path.remove(str(folder))
-    return Plenvik, printed.getvalue()
+    with contextlib.redirect_stdout(printed):
+        module = plenvik_support.import_copy(copy)
+    return module, printed.getvalue()
 
 
 @pytest.fixture

@@ -5,7 +5,8 @@ import os
 import traceback
 
 import pytest
-from plenvik_support import on_disk, raised_by
+
+from support.plenvik import on_disk, raised_by
 
 INSERTIONS = [
     # function, file content, code_to_add, target_line, expected content

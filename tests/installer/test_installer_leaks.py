@@ -5,7 +5,7 @@ import contextlib
 import gc
 import tracemalloc
 
-from leakcheck import Discard
+from support.leakcheck import Discard
 
 
 class FailingPath:

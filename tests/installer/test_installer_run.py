@@ -4,10 +4,11 @@ each test imports it in a child interpreter from a host folder of its own."""
 import os
 import textwrap
 
-import plenvik_support
 import pytest
-from expected_snippets import ANCHOR1, ANCHOR2, ANCHOR3, ANCHOR4, CODE1, CODE2, CODE3, CODE4
-from plenvik_support import HOST_UI, host_folder, import_plenvik, on_disk, snapshot
+
+from support import plenvik as plenvik_support
+from support.plenvik import HOST_UI, host_folder, import_plenvik, on_disk, snapshot
+from support.snippets import ANCHOR1, ANCHOR2, ANCHOR3, ANCHOR4, CODE1, CODE2, CODE3, CODE4
 
 PAGE = (HOST_UI / "index.html").read_text()
 SCRIPT = (HOST_UI / "scripts.js").read_text()

@@ -4,7 +4,8 @@ byte, the functions' names, documentation and argument rules."""
 import os
 
 import pytest
-from expected_snippets import CODE1, CODE2, CODE3, CODE4
+
+from support.snippets import CODE1, CODE2, CODE3, CODE4
 
 INSERTION = ["add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"]
 REMOVAL = ["delete_blocks_from_html_file", "delete_blocks_from_js_file"]

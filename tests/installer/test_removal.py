@@ -4,7 +4,8 @@ read, and that failures are raised as the interpreter raises them."""
 import traceback
 
 import pytest
-from plenvik_support import on_disk, raised_by
+
+from support.plenvik import on_disk, raised_by
 
 HTML = "delete_blocks_from_html_file"
 JS = "delete_blocks_from_js_file"

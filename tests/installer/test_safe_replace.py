@@ -9,8 +9,9 @@ import stat
 import textwrap
 import threading
 
-import plenvik_support
 import pytest
+
+from support import plenvik as plenvik_support
 
 FUNCTIONS = {
     "add_code_after_line": ("\nT\n", "anchor"),

@@ -8,7 +8,8 @@ import signal
 import time
 
 import pytest
-from tool import tool
+
+from support.tool import tool
 
 PLAY = ("play", "--runs", "40", "--seed", "4", "--records", "none", "--json")
 

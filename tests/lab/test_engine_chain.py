@@ -7,10 +7,10 @@ from fractions import Fraction
 
 import pytest
 import Sorvane
-from suite_support import SANITIZED, Z999
 
 from sorvane_table.lab.engine_chain import TooManyStates, engine_scheme_chance, engine_scheme_odds
 from sorvane_table.runs.summary import wilson
+from support.suite import SANITIZED, Z999
 
 # A million runs natively take about a second; under the sanitizers the
 # module is far slower, so fewer runs give a wider (still 99.9 %) interval.

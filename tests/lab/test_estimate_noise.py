@@ -7,10 +7,10 @@ import numpy as np
 import pytest
 import Sorvane
 from scipy.stats import binom
-from suite_support import Z999
 
 from sorvane_table.lab.estimate_noise import estimate_of, estimate_range, pick_chances, search_noise
 from sorvane_table.runs.summary import wilson
+from support.suite import Z999
 
 
 @pytest.mark.parametrize(

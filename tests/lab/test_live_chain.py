@@ -6,13 +6,13 @@ import math
 from fractions import Fraction
 
 import pytest
-from suite_support import SANITIZED, Z999
 
 from sorvane_table.lab.live_chain import NotExact, live_exact_or_reason, live_odds
 from sorvane_table.model.clock import VirtualClock
 from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
 from sorvane_table.runs.summary import wilson
+from support.suite import SANITIZED, Z999
 
 T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
 

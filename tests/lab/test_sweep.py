@@ -9,7 +9,8 @@ import signal
 import time
 
 import pytest
-from tool import tool, tool_json
+
+from support.tool import tool, tool_json
 
 GRID = ("--base-unit", "0.1,0.5", "--goal", "5:10:5", "--runs", "12", "--seed", "8")
 

@@ -10,13 +10,10 @@ import subprocess
 import sys
 import time
 
-import lab_work
 import pytest
 
 from sorvane_table.lab import workers
-
-HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parents[1]
+from support import ROOT, lab_work
 
 
 @pytest.mark.parametrize("jobs", [1, 2, 4])
@@ -61,8 +58,8 @@ def test_items_are_taken_only_a_few_batches_ahead_of_the_workers():
 
 INTERRUPTED_MAP = f"""
 import sys
-sys.path[:0] = [{str(ROOT)!r}, {str(HERE)!r}]
-import lab_work
+sys.path[:0] = [{str(ROOT)!r}]
+from support import lab_work
 from sorvane_table.lab import workers
 folder = sys.argv[1]
 kept = []

@@ -1,9 +1,6 @@
-"""Fixtures for the simulated table: a host session on a virtual clock,
-Sorvane bound to the stand-in host modules, and the tool started as a process."""
+"""Fixtures for the simulated table: a host session on a virtual clock."""
 
 import pytest
-from table_fixtures import corvello, live_graph
-from tool import tool_process
 
 from sorvane_table.host import session as hostcore
 from sorvane_table.host.session import HostSession
@@ -27,30 +24,3 @@ def make_session(clock):
 
     yield make
     hostcore.activate(None)
-
-
-@pytest.fixture
-def table_host(monkeypatch):
-    """Sorvane bound to the stand-in host modules instead of the recording fake."""
-    import Sorvane
-
-    monkeypatch.setattr(Sorvane, "Corvello", corvello)
-    monkeypatch.setattr(Sorvane, "Live_Graph", live_graph)
-    return Sorvane
-
-
-@pytest.fixture
-def start_tool():
-    """Starts the tool in the background; a child still running when its test
-    ends (a failed test) is killed rather than left behind."""
-    started = []
-
-    def start(*args, cwd):
-        started.append(tool_process(*args, cwd=cwd))
-        return started[-1]
-
-    yield start
-    for proc in started:
-        if proc.poll() is None:
-            proc.kill()
-            proc.communicate()

@@ -10,9 +10,10 @@ import statistics
 import subprocess
 
 import pytest
-from browser_support import chromium_path
-from table_fixtures import ROOT
-from tool import tool
+
+from support import ROOT
+from support.browser import chromium_path
+from support.tool import tool
 
 PIL = pytest.importorskip("PIL.Image")
 

@@ -10,16 +10,11 @@ import statistics
 import time
 
 import pytest
-from tool import tool, tool_env, tool_json, tool_process
 
 from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.runs.settings import RunSettings
-
-
-def rows(path):
-    with open(path, newline="") as f:
-        return list(csv.reader(f))
+from support.tool import rows, tool, tool_env, tool_json, tool_process
 
 
 def dict_rows(path):

@@ -7,7 +7,8 @@ import subprocess
 import sys
 
 import pytest
-from table_fixtures import ROOT
+
+from support import ROOT
 
 DEV = str(ROOT / "dev")
 

@@ -6,14 +6,14 @@ import csv
 import email
 
 import pytest
-from table_fixtures import corvello as C
-from table_fixtures import live_graph as G
 
 from sorvane_table.host.capture import EMAIL_FIELDS
 from sorvane_table.runs.one_run import RunResult
 from sorvane_table.runs.records import FolderError, Records
 from sorvane_table.runs.settings import RunSettings
 from sorvane_table.runs.stop import Stop
+from support.table import corvello as C
+from support.table import live_graph as G
 
 RECORD = ["22/12/2026", "Talvori", "Sorvane", 0.1, 100.0, 10.0, 110.2, "Won", "0h 10m 00s"]
 

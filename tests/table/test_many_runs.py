@@ -8,13 +8,12 @@ import time
 import types
 
 import pytest
-from test_cli import rows
-from tool import tool
 
 from sorvane_table.commands.exits import INTERRUPTED
 from sorvane_table.commands.play_many import play_batch
 from sorvane_table.runs.records import Records
 from sorvane_table.runs.settings import RunSettings
+from support.tool import rows, tool
 
 # The lines that tell the time on this machine: how long the batch took, and
 # when an e-mail was written. Everything else must not depend on the jobs.

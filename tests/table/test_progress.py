@@ -31,7 +31,7 @@ def test_nothing_is_written_when_the_stream_is_not_a_terminal():
 
 def test_the_bar_tells_the_time_left_at_the_pace_so_far(monkeypatch):
     now = [100.0]
-    monkeypatch.setattr("sorvane_table.progress.time.perf_counter", lambda: now[0])
+    monkeypatch.setattr("sorvane_table.base.progress.time.perf_counter", lambda: now[0])
     out = Terminal()
     bar = Progress(10, stream=out)
     now[0] += 4.0  # 2 of 10 in 4 s: 8 more take about 16 s

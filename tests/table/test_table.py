@@ -6,14 +6,14 @@ import random
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
-from table_fixtures import CASINO, TABLE
-from table_fixtures import corvello as C
 
 from sorvane_table.host import session as hostcore
 from sorvane_table.host.session import HostSession
 from sorvane_table.model.clock import VirtualClock
 from sorvane_table.model.ledger import number_spot
 from sorvane_table.model.wheel import Wheel
+from support.table import CASINO, TABLE
+from support.table import corvello as C
 
 
 def settle_one_spin():

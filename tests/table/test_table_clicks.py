@@ -5,13 +5,13 @@ twin tables leave the same answers, ledgers and chips in hand, case by case."""
 import math
 
 import pytest
-from table_fixtures import CASINO, TABLE
-from table_fixtures import corvello as C
 
 from sorvane_table.host import session as hostcore
 from sorvane_table.host.session import CLICKS
 from sorvane_table.model import money
 from sorvane_table.model.table import Table
+from support.table import CASINO, TABLE
+from support.table import corvello as C
 
 OPEN = ("can_I_bet", CASINO, TABLE)
 CLOSE = ("bet_time_closed", CASINO, TABLE)
