@@ -8,7 +8,7 @@ import tempfile
 
 import atheris
 
-from fuzz.support import Finding, check_exception, import_engine, value
+from fuzz.support import Finding, check_exception, import_engine, number, value
 
 Sorvane = import_engine()
 FOLDER = tempfile.mkdtemp(prefix="fuzz-settings-")
@@ -18,9 +18,11 @@ FORM = os.path.join(FOLDER, "form_data.txt")
 def form(fdp: atheris.FuzzedDataProvider) -> dict:
     data = {}
     if fdp.ConsumeIntInRange(0, 3):
-        field = fdp.ConsumeIntInRange(0, 2)
+        field = fdp.ConsumeIntInRange(0, 3)
         if field == 0:
             data["sorvane_progression"] = fdp.ConsumeUnicodeNoSurrogates(48)
+        elif field == 1:  # a progression as a list of numbers of any type
+            data["sorvane_progression"] = [number(fdp) for _ in range(fdp.ConsumeIntInRange(0, 5))]
         else:
             data["sorvane_progression"] = value(fdp)
     for _ in range(fdp.ConsumeIntInRange(0, 2)):
