@@ -3,7 +3,7 @@ anchor, code and markers, in a temporary folder of the target's own. Beyond
 crashes, a finding is a file left beside the page (a temporary file, a
 file written somewhere else) or a page changed by a call that failed.
 
-Input: [function][path kind][n][anchor or markers: n bytes][m][code: m
+Input: [function][path and marker kinds][n][anchor or markers: n bytes][m][code: m
 bytes][the file's content]; markers are the lines of their bytes."""
 
 from __future__ import annotations
@@ -52,8 +52,25 @@ class Shifting:
         return self.answers.pop(0) if len(self.answers) > 1 else self.answers[0]
 
 
+LINK = os.path.join(PAGE_FOLDER, "link.html")
+
+
 def page_path(kind: int) -> object:
-    return [PAGE, pathlib.Path(PAGE), os.fsencode(PAGE), Shifting()][kind % 4]
+    """The page as str, Path, bytes, a shifting path object, through a
+    symbolic link, or a folder in its place."""
+    kind %= 6
+    if kind == 4:
+        os.symlink("page.html", LINK)
+        return LINK
+    if kind == 5:
+        return PAGE_FOLDER
+    return [PAGE, pathlib.Path(PAGE), os.fsencode(PAGE), Shifting()][kind]
+
+
+def markers(text: str, kind: int) -> object:
+    """The lines of the text, the text itself (a string is iterable too), or
+    a list with a marker that is not text."""
+    return [text.split("\n"), text, [text, 5]][kind % 3]
 
 
 def take(data: bytes, at: int) -> tuple[bytes, int]:
@@ -74,19 +91,20 @@ def test_one_input(data: bytes) -> None:
         f.write(content)
     text = first.decode("utf-8", "replace")
     code: object = [code_bytes.decode("utf-8", "replace"), 5, None, ["x\n"]][odd_code]
-    args = (code, text) if name.startswith("add_") else (text.split("\n"),)
+    args = (code, text) if name.startswith("add_") else (markers(text, data[1] // 6),)
+    path = page_path(data[1])
     printed = io.StringIO()
     failed = False
     try:
         with contextlib.redirect_stdout(printed):
-            getattr(Plenvik, name)(page_path(data[1]), *args)
+            getattr(Plenvik, name)(path, *args)
     except Exception as exc:
         check_exception(exc)
         failed = True
     failed = failed or printed.getvalue().startswith("An error occurred")
     try:
-        left = sorted(os.listdir(PAGE_FOLDER))
-        if left != ["page.html"]:
+        left = [n for n in sorted(os.listdir(PAGE_FOLDER)) if n != "link.html"]
+        if left != ["page.html"] or (path == LINK and not os.path.islink(LINK)):
             raise Finding(f"{name} left {left} in the folder")
         if failed and pathlib.Path(PAGE).read_bytes() != content:
             raise Finding(f"{name} failed ({printed.getvalue()!r}) and changed the page")

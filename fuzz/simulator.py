@@ -18,6 +18,7 @@ from fuzz.support import Finding, check_exception, import_engine, number
 
 Sorvane = import_engine()
 STANDARD_RANDOM = Sorvane.random
+FUNCTIONS = ["Sorvane_Simulator", "Sorvane_Percentage", "Sorvane_Optimal_Base_Unit"]
 DRAW_BUDGET = 30_000
 
 
@@ -70,15 +71,18 @@ def base_units(fdp: atheris.FuzzedDataProvider) -> list:
     return [number(fdp) for _ in range(fdp.ConsumeIntInRange(1, 4))]
 
 
-def test_one_input(data: bytes) -> None:
-    fdp = atheris.FuzzedDataProvider(data)
-    name = fdp.PickValueInList(
-        ["Sorvane_Simulator", "Sorvane_Percentage", "Sorvane_Optimal_Base_Unit"]
-    )
+def decode(fdp: atheris.FuzzedDataProvider) -> tuple:
+    """The call the bytes choose: the function, the generator's seed,
+    whether it is a Random instance, the arguments and the table's base
+    units (for the search)."""
+    name = fdp.PickValueInList(FUNCTIONS)
     seed = fdp.ConsumeIntInRange(0, 2**32)
     python_generator = fdp.ConsumeBool()
-    args = arguments(fdp, name)
-    units = base_units(fdp)
+    return name, seed, python_generator, arguments(fdp, name), base_units(fdp)
+
+
+def test_one_input(data: bytes) -> None:
+    name, seed, python_generator, args, units = decode(atheris.FuzzedDataProvider(data))
     corvello = types.ModuleType("Corvello")
     corvello.get_base_units = lambda casino, table, currency: list(units)
 

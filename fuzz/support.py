@@ -52,7 +52,7 @@ class OddFloat(float):
 
 
 INTERESTING_FLOATS = [0.0, -0.0, 0.1, 0.5, 1e-9, 1e300, float("inf"), float("-inf"), float("nan")]
-DECIMALS = ["1", "0.1", "-2.5", "NaN", "Infinity", "1E+30", "0"]
+DECIMALS = ["1", "0.1", "-2.5", "NaN", "Infinity", "1E+30", "0", "100"]
 
 
 def number(fdp: Any) -> Any:
