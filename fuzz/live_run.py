@@ -94,6 +94,7 @@ class StandIn:
         self.fdp = fdp
         self.depth = depth
         self.calls = 0
+        self.names: list[str] = []  # the calls in order, for the seed writer's check
         self.now = 1_000_000.0
         self.corvello = types.ModuleType("Corvello")
         for name in OPERATIONS:
@@ -102,22 +103,22 @@ class StandIn:
         stand_in = self
 
         class LiveGraph:
-            def __init__(self, *args: Any) -> None:
+            def __init__(self, *args: Any, **kwargs: Any) -> None:
                 stand_in.respond("LiveGraph")
 
-            def update_graph(self, *args: Any) -> Any:
+            def update_graph(self, *args: Any, **kwargs: Any) -> Any:
                 return stand_in.respond("LiveGraph.update_graph")
 
-            def keep_alive(self, *args: Any) -> Any:
+            def keep_alive(self, *args: Any, **kwargs: Any) -> Any:
                 return stand_in.respond("LiveGraph.keep_alive")
 
-            def run(self, *args: Any) -> Any:
+            def run(self, *args: Any, **kwargs: Any) -> Any:
                 return stand_in.respond("LiveGraph.run")
 
         self.live_graph.LiveGraph = LiveGraph
 
     def operation(self, name: str):
-        def call(*args: Any) -> Any:
+        def call(*args: Any, **kwargs: Any) -> Any:  # send_email takes from_addr=
             return self.respond(name)
 
         return call
@@ -131,6 +132,7 @@ class StandIn:
 
     def respond(self, name: str) -> Any:
         self.calls += 1
+        self.names.append(name)
         fdp = self.fdp
         if self.calls > CALL_BUDGET or fdp.remaining_bytes() == 0:
             raise Enough
@@ -188,8 +190,8 @@ def arguments(fdp: atheris.FuzzedDataProvider) -> dict:
     )
 
 
-def play(fdp: atheris.FuzzedDataProvider, depth: int) -> None:
-    host = StandIn(fdp, depth)
+def play(fdp: atheris.FuzzedDataProvider, depth: int, stand_in: type = StandIn) -> StandIn:
+    host = stand_in(fdp, depth)
     saved = (Sorvane.__dict__.get("Corvello"), Sorvane.__dict__.get("Live_Graph"), time.sleep)
     Sorvane.Corvello, Sorvane.Live_Graph = host.corvello, host.live_graph
     time.sleep, time.time = host.sleep, host.time
@@ -197,6 +199,7 @@ def play(fdp: atheris.FuzzedDataProvider, depth: int) -> None:
         Sorvane.Sorvane_Strategy(**arguments(fdp))
     finally:
         Sorvane.Corvello, Sorvane.Live_Graph, time.sleep = saved
+    return host
 
 
 REAL_TIME = time.time

@@ -73,6 +73,11 @@ def fresh(name: str) -> types.ModuleType:
         return importlib.import_module(name)
 
 
+# Both modules loaded before the fuzzing starts, so that libFuzzer counts
+# the installer's coverage from the first input on.
+fresh("Plenvik")
+
+
 class Steps:
     def __init__(self, data: bytes) -> None:
         self.fdp = atheris.FuzzedDataProvider(data)
