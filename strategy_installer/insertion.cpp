@@ -60,7 +60,9 @@ void report_not_found(PyObject* target) {
     capi::print(message.get());
 }
 
-void insert_code(const Placement& how, PyObject* path, PyObject* code, PyObject* target) {
+void insert_code(const Placement& how, PyObject* given_path, PyObject* code, PyObject* target) {
+    capi::Ref resolved = resolve_path(given_path);
+    PyObject* path = resolved.get();
     capi::Ref lines = read_lines(path);
     capi::Ref out = capi::new_list();
     bool found = false;

@@ -47,6 +47,7 @@ constexpr const char* interned_names[] = {
     "dirname",
     "join",
     "realpath",
+    "__fspath__",
     "mkstemp",
     "close",
     "remove",

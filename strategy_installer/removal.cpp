@@ -57,7 +57,9 @@ Py_ssize_t depth_change(PyObject* line, PyObject* opening, PyObject* closing) {
     return opened - closed;
 }
 
-capi::Ref delete_blocks(const Nesting& nesting, PyObject* path, PyObject* markers) {
+capi::Ref delete_blocks(const Nesting& nesting, PyObject* given_path, PyObject* markers) {
+    capi::Ref resolved = resolve_path(given_path);
+    PyObject* path = resolved.get();
     capi::Ref lines = read_lines(path);
     capi::Ref opening = capi::str(nesting.opening);
     capi::Ref closing = capi::str(nesting.closing);

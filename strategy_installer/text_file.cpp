@@ -73,6 +73,13 @@ void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* li
 
 }  // namespace
 
+capi::Ref resolve_path(PyObject* path) {
+    if (PyUnicode_Check(path) || PyBytes_Check(path)) return capi::Ref::borrow(path);
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(path));
+    if (!capi::optional_attr(type, capi::name("__fspath__").get())) return capi::Ref::borrow(path);
+    return capi::check(PyOS_FSPath(path));
+}
+
 capi::Ref read_lines(PyObject* path) {
     capi::Ref file = open_file(path, "r");
     capi::Ref lines =

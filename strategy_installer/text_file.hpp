@@ -6,6 +6,13 @@
 
 namespace plenvik {
 
+// The path every later step of one call uses: a path object (one whose type
+// has `__fspath__`) is asked once, as `os.fspath(path)`, so that the file
+// checked, read and replaced is one and the same even when the object
+// answers differently on each call; a str, bytes or anything else (a file
+// descriptor) is kept as it was given, for `open` to take or refuse.
+capi::Ref resolve_path(PyObject* path);
+
 // `open(path, "r").readlines()` as a list of our own; the file is closed again.
 capi::Ref read_lines(PyObject* path);
 

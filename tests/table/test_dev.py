@@ -70,3 +70,12 @@ def test_play_and_install_ui_take_paths_from_the_callers_folder(tmp_path):
     assert done.returncode == 0, done.stderr
     assert 'value="Sorvane"' in (tmp_path / "ui" / "index.html").read_text()
     assert not (ROOT / "myout").exists() and not (ROOT / "ui").exists()
+
+
+def test_fuzz_help_names_the_targets_and_options(tmp_path):
+    done = dev("fuzz", "--help", cwd=tmp_path)
+    assert done.returncode == 0 and done.stderr == ""
+    for word in ("settings", "simulator", "live_run", "installer", "reimport", "table_inputs"):
+        assert word in done.stdout
+    assert "--seconds" in done.stdout and "--replay" in done.stdout
+    assert "./dev fuzz [TARGET]" in dev(cwd=tmp_path).stdout
