@@ -1,8 +1,9 @@
-"""The progress bar of many runs: drawn on a terminal, silent elsewhere."""
+"""The progress bar of many runs and the status line of long calculations:
+drawn on a terminal, silent elsewhere."""
 
 import io
 
-from sorvane_table.base.progress import Progress
+from sorvane_table.base.progress import Progress, Status
 
 
 class Terminal(io.StringIO):
@@ -27,3 +28,16 @@ def test_nothing_is_written_when_the_stream_is_not_a_terminal():
     bar.update(3)
     bar.close()
     assert out.getvalue() == ""
+
+
+def test_a_status_line_shows_once_the_work_has_lasted_and_clears_at_the_end():
+    out = Terminal()
+    quick = Status("chain", stream=out, delay=60.0)
+    quick.update("1000 states")
+    quick.close()
+    assert out.getvalue() == ""  # ended before the delay: never drawn, nothing to clear
+    line = Status("chain", stream=out, delay=0.0)
+    line.update("1000 states")
+    line.close()
+    assert out.getvalue().startswith("\rchain: 1000 states (")
+    assert out.getvalue().endswith("\r\x1b[K")
