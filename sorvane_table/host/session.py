@@ -15,38 +15,16 @@ from typing import Protocol
 
 from ..model import casino as casino_mod
 from ..model.clock import Clock
-from ..model.ledger import NUMBER_SPOTS, SettledSpin
+from ..model.ledger import SettledSpin
 from ..model.money import from_cents
-from ..model.table import Table, Timing
+from ..model.table import Timing
 from .capture import RunCapture
+from .tables import CLICKS, NOT_SET_UP, HostTable, open_tables
 
 _active = None
-
-# The chip clicks of the host module, some twenty a spin: the stand-in host
-# module binds them straight to the active table (`serve_clicks`).
-CLICKS = (
-    "click_on_number",
-    "click_on_even",
-    "click_on_odd",
-    "click_on_first_half",
-    "click_on_second_half",
-    "click_at_base_unit",
-)
 # Each stand-in host module loaded, with its own clicks, which answer while no
 # table is active.
 _served: list[tuple[dict, dict]] = []
-
-
-class OpenTables(dict):
-    """The active session's table under its name: the host modules look up
-    the table the engine names at every call. Another name is no open table."""
-
-    def __missing__(self, name):
-        open_table = active().table  # says how to start a session when none is
-        raise ValueError(f"no table {name!r} is open; the open table is {open_table.name!r}")
-
-
-open_tables = OpenTables()
 
 
 def activate(session) -> None:
@@ -80,53 +58,8 @@ def _bind_clicks(namespace: dict, own: dict) -> None:
 
 def active():
     if _active is None:
-        raise RuntimeError(
-            "the simulated table is not set up; start it with `python -m sorvane_table play`"
-        )
+        raise RuntimeError(NOT_SET_UP)
     return _active
-
-
-class HostTable(Table):
-    """The table as the host's chip clicks reach it: one method of the host
-    call's own signature for each click, which the stand-in host binds to the
-    host module while this is the active table."""
-
-    # Another name than the table's is looked up among the open tables, which
-    # says what is wrong with it.
-    def click_at_base_unit(
-        self, casino, table, currency, base_unit, balance, initial_balance, version
-    ) -> None:
-        if table != self.name:
-            open_tables[table]
-        self.select_chip(base_unit)
-
-    def click_on_number(self, casino, table, number) -> None:
-        if table != self.name:
-            open_tables[table]
-        if type(number) is int and 0 <= number <= 36:  # as place_number, a frame less
-            self.place(NUMBER_SPOTS[number])
-        else:
-            self.place_number(number)
-
-    def click_on_even(self, casino, table) -> None:
-        if table != self.name:
-            open_tables[table]
-        self.place("even")
-
-    def click_on_odd(self, casino, table) -> None:
-        if table != self.name:
-            open_tables[table]
-        self.place("odd")
-
-    def click_on_first_half(self, casino, table) -> None:
-        if table != self.name:
-            open_tables[table]
-        self.place("low")
-
-    def click_on_second_half(self, casino, table) -> None:
-        if table != self.name:
-            open_tables[table]
-        self.place("high")
 
 
 class Window(Protocol):

@@ -1,8 +1,9 @@
-"""The progress bar of many runs: drawn on a terminal, silent elsewhere."""
+"""The progress bar of many runs and the status line of long calculations:
+drawn on a terminal, silent elsewhere."""
 
 import io
 
-from sorvane_table.base.progress import Progress
+from sorvane_table.base.progress import Progress, Status
 
 
 class Terminal(io.StringIO):
@@ -41,3 +42,16 @@ def test_the_bar_tells_the_time_left_at_the_pace_so_far(monkeypatch):
     bar.update(10)
     last = out.getvalue().split("\r")[-1]
     assert "10/10  20.0s" in last and "left" not in last
+
+
+def test_a_status_line_shows_once_the_work_has_lasted_and_clears_at_the_end():
+    out = Terminal()
+    quick = Status("chain", stream=out, delay=60.0)
+    quick.update("1000 states")
+    quick.close()
+    assert out.getvalue() == ""  # ended before the delay: never drawn, nothing to clear
+    line = Status("chain", stream=out, delay=0.0)
+    line.update("1000 states")
+    line.close()
+    assert out.getvalue().startswith("\rchain: 1000 states (")
+    assert out.getvalue().endswith("\r\x1b[K")

@@ -7,7 +7,7 @@ import math
 import pytest
 
 from sorvane_table.host import session as hostcore
-from sorvane_table.host.session import CLICKS
+from sorvane_table.host.tables import CLICKS
 from sorvane_table.model import money
 from sorvane_table.model.table import Table
 from support.table import CASINO, TABLE

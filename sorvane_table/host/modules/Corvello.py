@@ -8,8 +8,8 @@ True; `result_check` reads the number of the spin that closed last.
 """
 
 from sorvane_table.host.session import active as _session
-from sorvane_table.host.session import open_tables as _tables
 from sorvane_table.host.session import serve_clicks as _serve_clicks
+from sorvane_table.host.tables import open_tables as _tables
 from sorvane_table.model import casino as _casino
 from sorvane_table.model.clock import format_time  # noqa: F401  (a host call)
 from sorvane_table.model.money import to_cents as _cents
