@@ -16,36 +16,14 @@ from typing import Any
 import atheris
 
 from fuzz.support import check_exception, import_engine, number, value
+from support.fake_host import CORVELLO_OPERATIONS
 
 Sorvane = import_engine()
 FOLDER = tempfile.mkdtemp(prefix="fuzz-live-run-")
 os.environ["APPDATA"] = FOLDER  # the saved form the run may read lives here
 os.chdir(FOLDER)  # the run's records, if any host writes them, land here too
 CALL_BUDGET = 300
-OPERATIONS = (
-    "is_light",
-    "mute",
-    "speak_message",
-    "bet_time_closed",
-    "can_I_bet",
-    "result_check",
-    "la_partage_tables",
-    "max_bets",
-    "optimize_bet_placement",
-    "find_best_combination",
-    "click_at_base_unit",
-    "click_on_number",
-    "click_at_double",
-    "click_on_even",
-    "click_on_odd",
-    "click_on_first_half",
-    "click_on_second_half",
-    "format_time",
-    "save_balance",
-    "save_data",
-    "send_email",
-    "get_base_units",
-)
+OPERATIONS = CORVELLO_OPERATIONS  # every operation the engine may ask of the host
 TABLES = ["t", "Stake_us", "La Partage", "Evolution"]
 
 

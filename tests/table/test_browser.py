@@ -25,8 +25,10 @@ LOSS_FLOOR = (0xC0, 0x39, 0x2B)  # also the colour of "Lost", which these runs n
 SPINS = (0x16, 0xA0, 0x85)
 
 
-def screenshot(page, png, height=760):
-    ARTIFACTS.mkdir(exist_ok=True)
+def headless(page, width, height, *what):
+    """Chromium's answer for `page` in a window of that size: `what` is
+    --screenshot=FILE or --dump-dom. Run without the sanitizer's preload,
+    which is the suite's, not the browser's."""
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
     done = subprocess.run(
         [
@@ -35,8 +37,8 @@ def screenshot(page, png, height=760):
             "--no-sandbox",
             "--disable-gpu",
             "--hide-scrollbars",
-            f"--window-size=960,{height}",
-            f"--screenshot={png}",
+            f"--window-size={width},{height}",
+            *what,
             page.resolve().as_uri(),
         ],
         capture_output=True,
@@ -44,7 +46,14 @@ def screenshot(page, png, height=760):
         timeout=120,
         env=env,
     )
-    assert done.returncode == 0 and png.is_file(), done.stderr
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def screenshot(page, png, height=760):
+    ARTIFACTS.mkdir(exist_ok=True)
+    headless(page, 960, height, f"--screenshot={png}")
+    assert png.is_file()
     return PIL.open(png).convert("RGB")
 
 
@@ -124,29 +133,12 @@ def laid_out(page, width):
     another text, and its texts drawn over a bar or a cell."""
     measured = page.with_name(page.stem + "-measured.html")
     measured.write_text(page.read_text().replace("</body>", MEASURE + "</body>"))
-    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
-    done = subprocess.run(
-        [
-            chromium_path(),
-            "--headless",
-            "--no-sandbox",
-            "--disable-gpu",
-            "--hide-scrollbars",
-            f"--window-size={width},900",
-            "--dump-dom",
-            measured.resolve().as_uri(),
-        ],
-        capture_output=True,
-        text=True,
-        timeout=120,
-        env=env,
-    )
-    assert done.returncode == 0, done.stderr
+    dom = headless(measured, width, 900, "--dump-dom")
     found = re.search(
         r"data-width=\"(\d+)\" data-overlaps=\"([^\"]*)\" data-on-bars=\"([^\"]*)\"",
-        done.stdout,
+        dom,
     )
-    assert found, done.stdout[-500:]
+    assert found, dom[-500:]
     listed = (json.loads(html.unescape(found.group(g))) for g in (2, 3))
     return int(found.group(1)), *listed
 
