@@ -43,6 +43,8 @@ def test_every_cell_is_what_play_gives_for_its_settings_and_seed(swept, tmp_path
             "12",
             "--seed",
             "8",
+            "--jobs",
+            "2",
             "--base-unit",
             cell["base_unit"],
             "--goal",
@@ -139,7 +141,9 @@ def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
         for c in json.loads((out / "sweep.json").read_text())["cells"]
         if (c["base_unit"], c["goal"]) == (0.5, 10)
     )
-    odds = tool_json("odds", "--base-unit", "0.5", "--goal", "10", "--runs", "10", cwd=tmp_path)
+    odds = tool_json(
+        "odds", "--base-unit", "0.5", "--goal", "10", "--runs", "10", "--jobs", "2", cwd=tmp_path
+    )
     assert cell["live_exact"] == pytest.approx(odds["strategy"]["exact"]["won"], abs=1e-12)
     assert cell["engine_scheme_exact"] == pytest.approx(
         odds["engine_scheme"]["asked"]["exact"], abs=1e-12
