@@ -13,8 +13,8 @@ import types
 
 import atheris
 
-from support import oracle  # the plain-Python simulator, percentage and search
 from fuzz.support import Finding, check_exception, import_engine, number
+from support import oracle  # the plain-Python simulator, percentage and search
 
 Sorvane = import_engine()
 STANDARD_RANDOM = Sorvane.random

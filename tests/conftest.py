@@ -16,6 +16,7 @@ import pytest
 
 from support import ROOT, built
 from support.fake_host import Host
+from support.suite import TIMEOUT_SCALE
 from support.table import corvello, live_graph
 from support.tool import tool_process
 
@@ -33,6 +34,68 @@ def pytest_configure(config):
     # and in the programs they start, which then begin with the default.
     if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
         signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
+@pytest.hookimpl(optionalhook=True)
+def pytest_xdist_auto_num_workers(config):
+    """-n auto: a worker for each processor this process may run on (as
+    `taskset` or a CI runner allows), not each one the machine has, which
+    pytest-xdist counts where psutil is installed."""
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0))
+    return None
+
+
+class TimedOut(BaseException):
+    """A test ran past its timeout. Not an Exception, nor pytest's failure,
+    which Hypothesis catches to shrink the example (and run the hang again),
+    and which code under test may catch: it ends the test wherever it is."""
+
+
+@pytest.hookimpl(wrapper=True, optionalhook=True)
+def pytest_timeout_set_timer(item, settings):
+    # pytest-timeout's SIGALRM handler, wrapped so that its failure ends the test.
+    started = yield
+    handler = signal.getsignal(signal.SIGALRM)
+    if settings.method == "signal" and callable(handler):
+
+        def stop(signum, frame):
+            try:
+                handler(signum, frame)
+            except pytest.fail.Exception as failed:
+                raise TimedOut(str(failed)) from None
+
+        signal.signal(signal.SIGALRM, stop)
+    return started
+
+
+CLUSTER_TIMEOUT = 180  # seconds: the first test that uses the cluster waits for it to start
+
+
+def pytest_collection_modifyitems(config, items):
+    for item in items:
+        for cluster in ("dask_cluster", "bare_dask_cluster"):
+            if cluster in item.fixturenames:
+                # One cluster for all of them, on one worker of a parallel run.
+                item.add_marker(pytest.mark.xdist_group(cluster))
+                if item.get_closest_marker("timeout") is None:
+                    item.add_marker(pytest.mark.timeout(CLUSTER_TIMEOUT))
+        if TIMEOUT_SCALE != 1:
+            _scale_timeout(item, config)
+
+
+def _scale_timeout(item, config):
+    """The item's timeout (its marker's, else the default) times TIMEOUT_SCALE,
+    as a marker ahead of its own, which keeps its method."""
+    marker = item.get_closest_marker("timeout")
+    settings = dict(zip(("timeout", "method"), marker.args, strict=False)) if marker else {}
+    settings.update(marker.kwargs if marker else {})
+    timeout = settings.get("timeout")
+    if timeout is None:
+        timeout = config.getoption("timeout") or config.getini("timeout")
+    if timeout and float(timeout) > 0:  # 0 is no timeout
+        settings["timeout"] = float(timeout) * TIMEOUT_SCALE
+        item.add_marker(pytest.mark.timeout(**settings), append=False)
 
 
 @pytest.fixture
@@ -144,6 +207,7 @@ def local_cluster(folder, python_path, workers):
             cwd=folder,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
+            start_new_session=True,
         )
     ]
     try:
@@ -170,6 +234,7 @@ def local_cluster(folder, python_path, workers):
                 cwd=folder,
                 stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL,
+                start_new_session=True,
             )
         )
         import distributed
@@ -178,10 +243,8 @@ def local_cluster(folder, python_path, workers):
             client.wait_for_workers(workers, timeout=60)
         yield address
     finally:
+        # Each command leads a process group of its own, its worker processes
+        # included: the whole group ends at once, with nothing left behind.
         for process in reversed(started):
-            process.terminate()
-        for process in reversed(started):
-            try:
-                process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()

@@ -91,10 +91,12 @@ def exact(amount):
 
 # Even-money stakes of an odd number of cents, whose binary halves lie on
 # either side of the half cent (4.05 / 2.0 is below 2.025, 9.11 / 2.0 above
-# 4.555), and even ones. The base unit is the stake / 18, so that step 0
+# 4.555), and even ones, among them stakes whose float times 100 lies just
+# below the whole cents, with an odd half (4.14 * 100 is 413.99999999999994:
+# 2.07 back, 9.54: 4.77). The base unit is the stake / 18, so that step 0
 # stakes exactly that amount.
 @pytest.mark.parametrize(
-    "ec_stake", [4.05, 9.11, 0.45, 0.01, 1000.01, 0.03, 2.25, 18.0, 0.1, 123.45, 7.77]
+    "ec_stake", [4.05, 9.11, 0.45, 0.01, 1000.01, 0.03, 2.25, 18.0, 0.1, 123.45, 7.77, 4.14, 9.54]
 )
 def test_la_partage_pays_the_half_in_whole_cents_ties_to_even(host, ec_stake):
     base_unit = ec_stake / 18

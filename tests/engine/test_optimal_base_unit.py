@@ -6,6 +6,7 @@ import random
 import pytest
 import Sorvane
 
+from sorvane_table.lab.figures import admitted
 from support.simcheck import oracle_namespace, outcome, same_result, side_by_side
 
 WAIT = "Please wait while calculating the optimal base unit ...\n"
@@ -56,6 +57,11 @@ def test_the_first_best_estimate_wins(host, estimates):
         ([1, 50], (1000, 500, 30), [1]),  # 50 > max_loss
         ([20, 40, 30], (40, 30, 20), [20]),  # equal to a bound is admitted
         ([30, 40], (40, 30, 30), [30]),
+        # each bound alone, the unit at it and a cent above it
+        ([20, 20.01], (1000, 20, 1000), [20]),  # goal
+        ([20, 20.01], (20, 500, 1000), [20]),  # initial_balance
+        ([20, 20.01], (1000, 500, 20), [20]),  # max_loss
+        ([0.5, 0.51], (0.5, 0.5, 0.5), [0.5]),  # all three
     ],
 )
 def test_base_units_beyond_a_bound_get_zero_without_simulating(
@@ -65,6 +71,8 @@ def test_base_units_beyond_a_bound_get_zero_without_simulating(
     calls = estimates({u: 10.0 for u in units})
     assert optimal(*bounds) == (simulated[0], 10.0)
     assert [c[0] for c in calls] == simulated
+    # the table tool's copy of the rule, which odds labels the units with
+    assert [u for u in units if admitted(u, *bounds)] == simulated
 
 
 def test_when_nothing_is_admitted_the_first_base_unit_is_returned_with_zero(host, estimates):

@@ -12,6 +12,10 @@ from fractions import Fraction
 import pytest
 import Sorvane
 
+# These tests time their interrupts with SIGALRM themselves: their timeout
+# comes from a thread instead (it ends the whole process, should one hang).
+pytestmark = pytest.mark.timeout(method="thread")
+
 LONG = (0.01, 10**7, 5 * 10**6, 10**7, "u", True)  # minutes of drawing if left alone
 ACCEPTED_TOP_BYTE = 148  # randint(0, 36) keeps a word whose top six bits are < 37
 

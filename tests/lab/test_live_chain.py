@@ -110,6 +110,7 @@ def test_runs_that_stop_before_the_first_bet(params, outcome):
     odds = live_odds(params)
     assert getattr(odds, outcome) == 1.0
     assert (odds.expected_final, odds.expected_spins) == (odds.start, 0.0)
+    assert odds.below_start == 0.0  # ending at the start is not below it
 
 
 @pytest.mark.parametrize(

@@ -9,7 +9,9 @@ import signal
 import time
 
 import pytest
+from sorvane_table.runs.settings import RunSettings
 
+from sorvane_table.lab.live_chain import live_odds
 from support.tool import tool, tool_json
 
 GRID = ("--base-unit", "0.1,0.5", "--goal", "5:10:5", "--runs", "12", "--seed", "8")
@@ -41,6 +43,8 @@ def test_every_cell_is_what_play_gives_for_its_settings_and_seed(swept, tmp_path
             "12",
             "--seed",
             "8",
+            "--jobs",
+            "2",
             "--base-unit",
             cell["base_unit"],
             "--goal",
@@ -137,9 +141,39 @@ def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
         for c in json.loads((out / "sweep.json").read_text())["cells"]
         if (c["base_unit"], c["goal"]) == (0.5, 10)
     )
-    odds = tool_json("odds", "--base-unit", "0.5", "--goal", "10", "--runs", "10", cwd=tmp_path)
+    odds = tool_json(
+        "odds", "--base-unit", "0.5", "--goal", "10", "--runs", "10", "--jobs", "2", cwd=tmp_path
+    )
     assert cell["live_exact"] == pytest.approx(odds["strategy"]["exact"]["won"], abs=1e-12)
     assert cell["engine_scheme_exact"] == pytest.approx(
         odds["engine_scheme"]["asked"]["exact"], abs=1e-12
     )
     assert cell["live_exact_note"] == ""
+
+
+def test_a_sweep_over_the_tables_alone_gives_each_table_its_own_exact_chance(tmp_path):
+    # The stakes double up to 64 per number: the straight-up limit of European
+    # Roulette (25) ends the progression first, then Talvori Simulator's (50),
+    # then French Roulette's (100), so each table has a chance of its own;
+    # odds shows the chain's chance (test_cli checks odds against it).
+    tables = ["European Roulette", "Talvori Simulator", "French Roulette"]
+    amounts = ("--base-unit", "1", "--balance", "5000", "--goal", "10", "--loss-limit", "5000")
+    doc = tool_json(
+        "sweep",
+        "--table",
+        ",".join(tables),
+        *amounts,
+        "--runs",
+        "4",
+        "--seed",
+        "3",
+        "--jobs",
+        "2",
+        "--out",
+        "tables",
+        cwd=tmp_path,
+    )
+    exact = {t: live_odds(RunSettings(1, 5000, 10, 5000, (2.0,), table=t)).won for t in tables}
+    assert len(set(exact.values())) == len(tables)
+    assert [c["table"] for c in doc["cells"]] == tables
+    assert {c["table"]: c["live_exact"] for c in doc["cells"]} == exact

@@ -16,7 +16,7 @@ from sorvane_table.lab import workers
 from support import ROOT, lab_work
 
 
-@pytest.mark.parametrize("jobs", [1, 2, 4])
+@pytest.mark.parametrize("jobs", [1, 2, 3])
 def test_results_come_in_the_order_of_the_items_for_any_number_of_jobs(jobs):
     results = list(workers.ordered(lab_work.slow_square, range(40), jobs=jobs))
     assert results == [v * v for v in range(40)]
@@ -129,7 +129,7 @@ def test_no_scheduler_at_the_address_is_said_plainly(monkeypatch):
         list(workers.completed(lab_work.slow_square, [1], cluster="tcp://127.0.0.1:9"))
 
 
-@pytest.mark.parametrize("jobs", [1, 4])
+@pytest.mark.parametrize("jobs", [1, 3])
 def test_ordered_is_a_map_that_runs_on_the_workers(jobs):
     assert list(workers.ordered(lab_work.slow_square, range(25), jobs=jobs)) == list(
         map(lab_work.slow_square, range(25))

@@ -86,7 +86,7 @@ def test_the_balance_page_shows_the_curve_above_the_stakes(tmp_path):
 
 
 def test_the_many_runs_page_shows_outcomes_stops_and_spreads(tmp_path):
-    done = tool("play", "--runs", "30", "--seed", "2", cwd=tmp_path)
+    done = tool("play", "--runs", "30", "--seed", "2", "--jobs", "2", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert "Lost 0 (0.0%)" in done.stdout and "loss floor" in done.stdout
     image = screenshot(tmp_path / "table-data" / "runs.html", ARTIFACTS / "runs.png", 900)

@@ -258,7 +258,19 @@ MIXED_STOPS = [
 
 
 def test_play_runs_sums_up_money_outcomes_and_stops(tmp_path):
-    done = tool("play", "--runs", "20", "--seed", "1", *MIXED_STOPS, "--out", "many", cwd=tmp_path)
+    done = tool(
+        "play",
+        "--runs",
+        "20",
+        "--seed",
+        "1",
+        "--jobs",
+        "2",
+        *MIXED_STOPS,
+        "--out",
+        "many",
+        cwd=tmp_path,
+    )
     assert done.returncode == 0, done.stderr
     assert "\r" not in done.stderr  # no progress bar when not on a terminal
     got = summary(done.stdout)
@@ -294,7 +306,7 @@ def test_play_runs_sums_up_money_outcomes_and_stops(tmp_path):
 
 
 def test_play_json_is_one_document_that_agrees_with_the_records(tmp_path):
-    doc = tool_json("play", "--runs", "6", "--seed", "2", *MIXED_STOPS, cwd=tmp_path)
+    doc = tool_json("play", "--runs", "6", "--seed", "2", "--jobs", "2", *MIXED_STOPS, cwd=tmp_path)
     record = dict_rows(tmp_path / "table-data" / "data" / "runs.csv")
     assert doc["runs"] == 6 and doc["seeds"] == [int(r["seed"]) for r in record]
     assert doc["spins"] == [int(r["spins"]) for r in record]
@@ -399,7 +411,7 @@ def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
 # A run count beyond what any machine could finish starts at once all the same.
 @pytest.mark.parametrize("runs", ["100000", "99999999999999"])
 def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool, runs):
-    proc = start_tool("play", "--runs", runs, "--seed", "1", cwd=tmp_path)
+    proc = start_tool("play", "--runs", runs, "--seed", "1", "--jobs", "3", cwd=tmp_path)
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
@@ -442,14 +454,14 @@ def test_ctrl_c_stops_a_real_time_run_and_its_page_stops_reloading(tmp_path, sta
 
 
 def test_odds_shows_the_engines_scheme_and_the_strategy_on_the_table(tmp_path):
-    done = tool("odds", "--seed", "5", "--runs", "60", cwd=tmp_path)
+    done = tool("odds", "--seed", "5", "--runs", "60", "--jobs", "3", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     text = done.stdout
     assert "The engine's estimate of its own simplified scheme" in text
     assert "The strategy on this table (what play plays on Talvori Simulator):" in text
     rows = {line.split()[0]: line for line in text.splitlines()[5:11]}
     assert set(rows) == {"0.1", "0.2", "0.5", "1", "2", "5"}
-    doc = tool_json("odds", "--seed", "5", "--runs", "60", cwd=tmp_path)
+    doc = tool_json("odds", "--seed", "5", "--runs", "60", "--jobs", "3", cwd=tmp_path)
     scheme, strategy = doc["engine_scheme"], doc["strategy"]
     assert scheme["asked"]["exact"] == engine_scheme_chance(0.1, 100, 10, 50)
     assert [u["base_unit"] for u in scheme["units"]] == [0.1, 0.2, 0.5, 1, 2, 5]
@@ -472,7 +484,7 @@ def test_odds_shows_the_engines_scheme_and_the_strategy_on_the_table(tmp_path):
     )
     assert f"Measured: 60 live runs: Won {100 * measured['win_rate']:.1f} %" in text
     # seeded, and the same whether the live runs are played by one process or
-    # by a worker a processor (the default)
+    # by several workers
     assert tool_json("odds", "--seed", "5", "--runs", "60", "--jobs", "1", cwd=tmp_path) == doc
 
 

@@ -11,6 +11,8 @@ import pytest
 from support import ROOT
 
 DEV = str(ROOT / "dev")
+# dev may install and build before it runs, as its calls here allow for
+pytestmark = pytest.mark.timeout(300)
 
 
 def dev(*args, cwd, python=sys.executable, timeout=300):
@@ -54,11 +56,11 @@ def test_an_interpreter_older_than_3_12_is_refused_before_anything_is_installed(
     old = shutil.which("python3.11") or "/usr/bin/python3.11"
     if not os.path.exists(old):
         pytest.skip("no Python 3.11 on this machine")
-    before = set(ROOT.iterdir())
     done = dev("play", cwd=tmp_path, python=old)
     assert done.returncode == 1
     assert done.stderr.count("\n") == 1 and "3.12 or later is needed" in done.stderr
-    assert set(ROOT.iterdir()) == before  # no environment made for it
+    # no environment nor build made for it (tests in parallel may add other files)
+    assert not (ROOT / ".venv-3.11").exists() and not (ROOT / "build-3.11").exists()
 
 
 def test_play_and_install_ui_take_paths_from_the_callers_folder(tmp_path):

@@ -27,6 +27,11 @@ CASES = [
     (0.13, [1.5, 1.3], "European Roulette", 200, 20, 150, False),  # no la partage
     (0.1, [2], "Talvori Simulator", 100, 10, 50, False),  # 1.8 times 2**k: even
     (1, [2.5], "French Roulette", 1000, 50, 1000, True),  # 281.25 at step 3
+    # Even-money stakes whose float times 100 lies just below their whole
+    # cents and whose half is an odd number of cents: 4.14 gives 2.07 back and
+    # 9.54 gives 4.77 at step 0 (then 2**k times that: even halves)
+    (0.23, [2], "Talvori Simulator", 100, 10, 50, False),
+    (0.53, [2], "French Roulette", 200, 10, 100, False),
 ]
 
 

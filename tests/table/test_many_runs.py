@@ -44,7 +44,7 @@ def without_wall_clock(stdout: str) -> list[str]:
 @pytest.mark.parametrize("records", ["all", "summary"])
 def test_any_number_of_jobs_gives_the_same_records_and_summary(tmp_path, records):
     seen = {}
-    for jobs in ("1", "4"):
+    for jobs in ("1", "3"):
         (tmp_path / jobs).mkdir()
         done = tool(
             "play",
@@ -62,9 +62,9 @@ def test_any_number_of_jobs_gives_the_same_records_and_summary(tmp_path, records
         )
         assert done.returncode == 0, done.stderr
         seen[jobs] = without_wall_clock(done.stdout), folder_contents(tmp_path / jobs / "out")
-    assert seen["1"] == seen["4"]
-    lines, files = seen["4"]
-    assert len(rows(tmp_path / "4" / "out" / "data" / "runs.csv")) == 25  # a header, 24 runs
+    assert seen["1"] == seen["3"]
+    lines, files = seen["3"]
+    assert len(rows(tmp_path / "3" / "out" / "data" / "runs.csv")) == 25  # a header, 24 runs
     assert any(line.startswith("Win rate:") for line in lines)
     assert (len([f for f in files if f.startswith("outbox")]) == 24) == (records == "all")
 

@@ -51,6 +51,17 @@ def settings(base_unit=1, progression=(2.0,), balance=100, goal=10, loss=50, tab
             "nothing to stake",
             "the stake has rounded to nothing",
         ),
+        # A zero reaches a new peak (105); after a loss, the wins at step 1
+        # stay below that peak and keep the step, so the next loss makes it
+        # step 2, whose stake passes the floor: the first balance of the
+        # curve, from before any spin, has no part in the step.
+        (
+            settings(base_unit=0.5, progression=(1.5,)),
+            [0, 9, 0, 0, 2, 9],
+            [100.0, 105.0, 87.5, 95.0, 102.5, 103.25, 77.0],
+            "loss floor",
+            "the next stake 39.29 would take the balance 77.00 below the loss floor 50.00",
+        ),
         (
             settings(base_unit=60),
             [],
