@@ -42,12 +42,17 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
+    import sys
+
     from ..host import engine
     from ..lab.odds import odds_report
+    from ..runs import checks
     from ..runs.seeds import new_session_seed
     from .output import emit_json
 
     settings = run_settings(args)
+    # A setting that play refuses is refused here too, in the same words.
+    checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
     check_workers(args)
     sorvane = engine.load_sorvane()
     seed = args.seed if args.seed is not None else new_session_seed()

@@ -28,6 +28,7 @@ from ..lab.sweep_cells import (
 )
 from ..model.casino import CURRENCY
 from ..pictures.heatmap import Axes, page
+from ..runs import checks
 from ..runs.records import ensure_writable
 from ..runs.seeds import new_session_seed, run_seeds
 from ..runs.summary import Tally
@@ -99,18 +100,28 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
     """The summaries of the cells that finished, in grid order, and whether
     Ctrl-C stopped the sweep."""
     runs = len(seeds)
-    every_cells_settings = [settings_of(cell, args.balance) for cell in cells]
+    finished: dict[int, CellSummary] = {}
+    played = []  # (index, settings) of the cells that play
+    for index, cell in enumerate(cells):
+        settings = settings_of(cell, args.balance)
+        why = checks.refusal(settings)
+        if why is not None:
+            finished[index] = CellSummary.refused(cell, why)
+        elif not runs:
+            finished[index] = CellSummary.of(cell, Tally())
+        else:
+            played.append((index, settings))
+    warn_cells(cells, args.balance)
     items = workers.Items(
-        ((settings, seed) for settings in every_cells_settings for seed in seeds),
-        len(cells) * runs,
+        ((settings, seed) for _index, settings in played for seed in seeds),
+        len(played) * runs,
     )
     tallies: dict[int, Tally] = {}  # the cells under way
-    finished: dict[int, CellSummary] = {}
     progress = Progress(len(items))
     done = 0
     try:
         for position, end in workers.completed(play_end, items, args.jobs, args.cluster):
-            index = position // runs
+            index = played[position // runs][0]
             tally = tallies.setdefault(index, Tally())
             tally_end(tally, cast(RunEnd, end))
             done += 1
@@ -124,9 +135,27 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
     return [finished[i] for i in sorted(finished)], False
 
 
+def warn_cells(cells, balance) -> None:
+    """The warnings play gives, once each, for the cells they concern."""
+    said: set[str] = set()
+    for cell in cells:
+        settings = settings_of(cell, balance)
+        if checks.refusal(settings) is not None:
+            continue
+        for line in checks.warnings(settings):
+            line = f"base unit {cell['base_unit']}: {line}"
+            if line not in said:
+                said.add(line)
+                print(f"sorvane-table: warning: {line}", file=sys.stderr)
+
+
 def cell_line(s: CellSummary, varying: list[str]) -> str:
     where = ", ".join(f"{grid.LABELS[a]} {grid.text_of(a, s.cell[a])}" for a in varying) or "cell"
+    if s.not_played:
+        return f"{where}: not played: {s.not_played}"
     exact = "not exact" if s.live_exact is None else f"{100 * s.live_exact:.1f}%"
+    if s.win_rate is None or s.win_low is None or s.win_high is None or s.below_share is None:
+        return f"{where}: no runs; exact {exact}"
     return (
         f"{where}: won {100 * s.win_rate:.1f}% (95% interval {100 * s.win_low:.1f}% to "
         f"{100 * s.win_high:.1f}%; exact {exact}), mean profit {s.mean_profit:+.2f}, "
@@ -154,6 +183,7 @@ def row(s: CellSummary, balance) -> dict:
         "live_exact": s.live_exact,
         "live_exact_note": s.live_note,
         "engine_scheme_exact": s.engine_exact,
+        "not_played": s.not_played,
     }
 
 
@@ -201,6 +231,7 @@ FIELDS = (
     "live_exact",
     "live_exact_note",
     "engine_scheme_exact",
+    "not_played",
 )
 
 

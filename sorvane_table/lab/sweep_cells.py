@@ -59,31 +59,39 @@ class CellSummary:
     cell: dict  # axis -> value
     runs: int
     wins: int
-    win_low: float  # Wilson 95 % interval of the win rate
-    win_high: float
-    mean_profit: float  # per run, in the currency
+    win_low: float | None  # Wilson 95 % interval of the win rate; None without runs
+    win_high: float | None
+    mean_profit: float | None  # per run, in the currency; None without runs
     below_start: int  # runs that ended below the starting balance
     ledger_agrees: bool
     live_exact: float | None = None  # the strategy's exact chance of "Won", where exact
     live_note: str = ""  # why it is not, where it is not
     engine_exact: float | None = None  # exact chance of the engine's own scheme
+    not_played: str = ""  # why play refuses these settings: the cell plays no runs
 
     @property
-    def win_rate(self) -> float:
-        return self.wins / self.runs
+    def win_rate(self) -> float | None:
+        return self.wins / self.runs if self.runs else None
 
     @property
-    def below_share(self) -> float:
-        return self.below_start / self.runs
+    def below_share(self) -> float | None:
+        return self.below_start / self.runs if self.runs else None
 
     @classmethod
     def of(cls, cell: dict, runs: Tally) -> CellSummary:
         """The summary of a cell from its runs' tally (see `tally_end`)."""
+        if not runs.n:
+            return cls(cell, 0, 0, None, None, None, 0, runs.ledger_agrees)
         low, high = wilson(runs.won, runs.n)
         money = Money.of(runs)
         return cls(
             cell, runs.n, runs.won, low, high, money.mean, money.below_start, runs.ledger_agrees
         )
+
+    @classmethod
+    def refused(cls, cell: dict, why: str) -> CellSummary:
+        """A cell whose settings play refuses: it plays no runs."""
+        return dataclasses.replace(cls.of(cell, Tally()), not_played=why)
 
 
 def tally_end(runs: Tally, end: RunEnd) -> None:
@@ -102,6 +110,8 @@ def with_exact(
     from .engine_chain import TooManyStates, engine_scheme_chance
     from .live_chain import live_exact_or_reason
 
+    if summary.not_played:  # never bets: nothing to be exact about
+        return summary
     live = {} if live is None else live
     scheme = {} if scheme is None else scheme
     settings = settings_of(summary.cell, balance)

@@ -36,6 +36,7 @@ def _mix(low: tuple, high: tuple, share: float) -> str:
 
 
 WHITE, GREEN, RED = (255, 255, 255), (46, 139, 87), (192, 57, 43)
+NOT_PLAYED = "#d9d9d9"  # a cell whose settings play refuses
 
 
 def win_colour(rate: float) -> str:
@@ -75,6 +76,28 @@ def _map(
             summary = by_place.get((x, y))
             if summary is None:  # not played (the sweep was interrupted)
                 out.append(rect(left + i * CELL_W, top, CELL_W - 2, CELL_H - 2, "#f2f2f2"))
+                continue
+            if summary.not_played:  # refused settings: no colour, no figure
+                out.append(
+                    rect(
+                        left + i * CELL_W,
+                        top,
+                        CELL_W - 2,
+                        CELL_H - 2,
+                        NOT_PLAYED,
+                        extra=f"data-cell='{escape(x)}|{escape(y)}' data-not-played='1'",
+                    )
+                )
+                out.append(
+                    text(
+                        left + (i + 0.5) * CELL_W - 1,
+                        top + CELL_H / 2 + 3,
+                        "not played",
+                        size=10,
+                        anchor="middle",
+                        fill="#555",
+                    )
+                )
                 continue
             shown, fill = value(summary), colour(summary)
             out.append(
@@ -182,7 +205,8 @@ def page(
     xs = [axes.text_of(x_axis, v) for v in values[x_axis]]
     ys = [axes.text_of(y_axis, v) for v in values[y_axis]]
     others = [axis for axis in values if axis not in (x_axis, y_axis)]
-    largest = max((abs(s.mean_profit) for s in summaries), default=0.0)
+    # Cells that were not played have no profit, and stay out of the scale.
+    largest = max((abs(s.mean_profit) for s in summaries if not s.not_played), default=0.0)
     slices: dict = {}
     for s in summaries:
         key = tuple(axes.text_of(axis, s.cell[axis]) for axis in others)

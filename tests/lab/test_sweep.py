@@ -127,7 +127,11 @@ def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
     finished = int(re.search(r"Interrupted: (\d+) of 800 cells", stdout).group(1))
     doc = json.loads((tmp_path / "cut" / "sweep.json").read_text())
     assert doc["interrupted"] is True and doc["cells_finished"] == finished == len(doc["cells"])
-    assert 0 < finished < 800 and all(c["runs"] == 50 for c in doc["cells"])
+    # base units from 1.5 on are refused (their first stake crosses the loss
+    # floor): those cells are done at once, with no runs
+    assert 0 < finished < 800
+    assert all((c["runs"], c["not_played"] != "") in ((50, False), (0, True)) for c in doc["cells"])
+    assert all(bool(c["not_played"]) == (c["base_unit"] > 1.45) for c in doc["cells"])
 
 
 def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
@@ -143,3 +147,28 @@ def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
         odds["engine_scheme"]["asked"]["exact"], abs=1e-12
     )
     assert cell["live_exact_note"] == ""
+
+
+def test_a_cell_that_play_refuses_is_not_played_and_out_of_the_colour_scale(tmp_path):
+    done = tool("sweep", "--base-unit", "1,2", "--runs", "6", "--seed", "3", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    refusal = tool("play", "--base-unit", "2", cwd=tmp_path).stderr.strip()
+    why = refusal.removeprefix("sorvane-table: ")
+    out = tmp_path / "sweep-data"
+    with open(out / "sweep.csv", newline="") as f:
+        played, refused = list(csv.DictReader(f))
+    assert (refused["base_unit"], refused["runs"], refused["not_played"]) == ("2", "0", why)
+    assert refused["mean_profit"] == refused["win_rate"] == ""
+    assert played["runs"] == "6" and played["not_played"] == ""
+    doc = json.loads((out / "sweep.json").read_text())
+    assert doc["cells"][1]["not_played"] == why and doc["cells"][1]["mean_profit"] is None
+    assert f"base unit 2: not played: {why}" in done.stdout
+    page = (out / "sweep.html").read_text()
+    assert page.count("data-not-played") == 2 and "not played" in page
+    # The one cell played sets the profit scale alone: its colour is the
+    # scale's end, not a paler share of a refused cell's +0.00.
+    profit = doc["cells"][0]["mean_profit"]
+    end = "#2e8b57" if profit > 0 else "#c0392b"
+    assert re.search(rf"fill='{end}'[^>]*data-cell='1\|", page) or re.search(
+        rf"data-cell='1\|[^>]*fill='{end}'", page
+    )

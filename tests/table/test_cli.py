@@ -119,6 +119,16 @@ def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args
     assert done.returncode == 2
     assert done.stderr.count("\n") == 1 and says in done.stderr
     assert done.stdout == "" and not (tmp_path / "table-data").exists()
+    # odds refuses the same settings in the same words, before any run
+    odds = tool("odds", *args, "--runs", "3", cwd=tmp_path)
+    assert (odds.returncode, odds.stdout, odds.stderr) == (2, "", done.stderr)
+
+
+def test_odds_refuses_base_unit_2_as_play_does(tmp_path):
+    play = tool("play", "--base-unit", "2", cwd=tmp_path)
+    odds = tool("odds", "--base-unit", "2", "--runs", "3", cwd=tmp_path)
+    assert play.returncode == odds.returncode == 2
+    assert "crosses the loss floor 50.00" in play.stderr and odds.stderr == play.stderr
 
 
 def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
@@ -130,6 +140,23 @@ def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
         in done.stderr
     )
     assert summary(done.stdout)["Outcome"] == "Won"
+
+
+@pytest.mark.parametrize(
+    "command",
+    [
+        ["odds", "--runs", "3"],
+        ["sweep", "--runs", "3", "--base-unit", "0.1,0.2", "--out", "s"],
+    ],
+)
+def test_the_warnings_of_play_reach_odds_and_sweep(tmp_path, command):
+    done = tool(*command, "--progression", "0.001", "--goal", "0.1", "--seed", "1", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    warned = [line for line in done.stderr.splitlines() if "warning:" in line]
+    says = "with progression 0.001 the stake rounds to nothing after 1 loss in a row"
+    assert warned and all(says in line for line in warned)
+    if command[0] == "sweep":  # once a base unit
+        assert len(warned) == 2
 
 
 def test_a_run_whose_stake_has_rounded_to_nothing_ends_and_says_why(tmp_path):
