@@ -68,7 +68,14 @@ def main(args) -> int:
 
 
 def _pct(p, digits=2) -> str:
-    return "n/a" if p is None else f"{100 * p:.{digits}f} %"
+    """A chance as a percentage; one too small to show is "< 0.01 %", not
+    a 0.00 % that reads as impossible."""
+    if p is None:
+        return "n/a"
+    smallest = 10.0**-digits
+    if 0 < 100 * p < smallest / 2:
+        return f"< {smallest:.{digits}f} %"
+    return f"{100 * p:.{digits}f} %"
 
 
 def report_lines(doc) -> list[str]:
@@ -83,8 +90,17 @@ def report_lines(doc) -> list[str]:
         "stakes), not of the strategy played:",
         f"  {'base unit':<12}{'exact':>10}{'estimate':>11}   95 % of 1000-run estimates",
     ]
-    rows = [(f"{scheme['asked']['base_unit']} asked", scheme["asked"])]
-    rows += [(str(u["base_unit"]), u) for u in scheme["units"]]
+    asked = scheme["asked"]
+    rows = [] if scheme["asked_in_table"] else [(f"{asked['base_unit']} asked", asked)]
+    rows += [
+        (
+            f"{u['base_unit']} asked"
+            if scheme["asked_in_table"] and u == asked
+            else str(u["base_unit"]),
+            u,
+        )
+        for u in scheme["units"]
+    ]
     lines += ["  " + _unit_line(label, u) for label, u in rows]
     if "best_base_unit" in scheme:
         lines.append(
@@ -108,12 +124,21 @@ def report_lines(doc) -> list[str]:
             f"{_pct(exact['below_start'])}, {exact['bets_per_run']:.1f} bets per run"
         )
     m = live["measured"]
+    if m["profit_low"] is None:
+        profit_range = "no interval from one run"
+    else:
+        profit_range = f"95 %: {m['profit_low']:+.2f} to {m['profit_high']:+.2f}"
     lines.append(
         f"  Measured: {m['runs']} live runs: Won {_pct(m['win_rate'], 1)} "
         f"(95 %: {_pct(m['win_low'], 1)} to {_pct(m['win_high'], 1)}), profit "
-        f"{m['profit_per_run']:+.2f} per run (95 %: {m['profit_low']:+.2f} to "
-        f"{m['profit_high']:+.2f}), below the start {_pct(m['below_start'], 1)}"
+        f"{m['profit_per_run']:+.2f} per run ({profit_range}), below the start "
+        f"{_pct(m['below_start'], 1)}"
     )
+    if exact is not None and not m["win_low"] <= exact["won"] <= m["win_high"]:
+        lines.append(
+            "  The exact chance lies outside the measured 95 % interval: that happens "
+            "in about 1 session in 20, by the luck of the runs alone."
+        )
     if not m["ledger_agrees"]:
         lines.append(
             "  Ledger:   the engine's balance and the table's ledger disagreed "

@@ -21,6 +21,7 @@ from ..runs.summary import Money, Tally, wilson
 from . import estimate_noise
 from .figures import search_figures, unit_dict, unit_odds
 from .live_chain import live_exact_or_reason
+from .mean_interval import student_interval
 
 
 def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):
@@ -56,11 +57,18 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
         with contextlib.redirect_stdout(sys.stderr):
             return sorvane.Sorvane_Percentage(unit, *amounts, username, True)
 
-    asked = unit_odds(s.base_unit, *amounts, estimate(s.base_unit), status)
+    table_units = casino_mod.TABLES[s.table].base_units
+    # A unit asked that is one of the table's is that row itself: one estimate
+    # of it, not two that differ by the luck of their draws.
+    in_table = s.base_unit in table_units
+    asked = None if in_table else unit_odds(s.base_unit, *amounts, estimate(s.base_unit), status)
     units = []
-    for unit in casino_mod.TABLES[s.table].base_units:
+    for unit in table_units:
         row = unit_odds(unit, *amounts, None, status)
         units.append(dataclasses.replace(row, estimate=estimate(unit) if row.admitted else 0.0))
+        if in_table and unit == s.base_unit and asked is None:
+            asked = units[-1]
+    assert asked is not None
     status.close()
     with contextlib.redirect_stdout(sys.stderr):
         pick, pick_pct = sorvane.Sorvane_Optimal_Base_Unit(
@@ -69,6 +77,7 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
     return {
         "runs_per_estimate": estimate_noise.RUNS,
         "asked": unit_dict(asked),
+        "asked_in_table": in_table,
         "units": [unit_dict(u) for u in units],
         **search_figures(units),
         "engine_pick": {"base_unit": pick, "estimate": pick_pct},
@@ -85,6 +94,7 @@ def _measured(settings, seed, runs, mapper):
     n, won = tally.n, tally.won
     low, high = wilson(won, n)
     money = Money.of(tally)
+    profit_low, profit_high = student_interval(money.mean, money.sd, n)
     agree = tally.ledger_agrees
     return {
         "runs": n,
@@ -93,8 +103,8 @@ def _measured(settings, seed, runs, mapper):
         "win_low": low,
         "win_high": high,
         "profit_per_run": money.mean,
-        "profit_low": money.low,
-        "profit_high": money.high,
+        "profit_low": profit_low,
+        "profit_high": profit_high,
         "below_start": money.below_start / n,
         "ledger_agrees": agree,
     }, agree

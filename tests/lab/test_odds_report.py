@@ -1,8 +1,18 @@
-"""What `odds` says when the strategy's odds cannot be exact."""
+"""What `odds` says: without exact odds, with few runs, with tiny chances."""
 
-from sorvane_table.commands.odds import report_lines
+import copy
+import math
+import statistics
+
+import pytest
+from scipy.stats import t
+
+from sorvane_table.commands.odds import _pct, report_lines
 from sorvane_table.lab.odds import odds_report
+from sorvane_table.runs.one_run import play_results
+from sorvane_table.runs.seeds import run_seeds
 from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.summary import Tally
 
 
 def test_without_exact_odds_the_reason_is_shown_beside_the_measured_odds(table_host):
@@ -23,3 +33,52 @@ def test_without_exact_odds_the_reason_is_shown_beside_the_measured_odds(table_h
     assert any(
         line.startswith("  Ledger:   the engine's balance and the table's ledger") for line in lines
     )
+
+
+@pytest.fixture
+def two_runs(table_host):
+    """odds at the defaults measured by two live runs, and those runs as play
+    sums them up."""
+    settings = RunSettings()
+    doc, _ = odds_report(table_host, settings, seed=5, runs=2, username="u")
+    tally = Tally.of(play_results(settings, run_seeds(5, 2)))
+    return doc, tally
+
+
+def test_the_profit_interval_of_a_few_runs_is_students_t(two_runs):
+    doc, tally = two_runs
+    m = doc["strategy"]["measured"]
+    profits = list(tally.profits)
+    mean, sd = statistics.fmean(profits), statistics.stdev(profits)
+    low, high = t.interval(0.95, 1, loc=mean, scale=sd / math.sqrt(2))
+    assert (m["profit_low"], m["profit_high"]) == pytest.approx((low, high), rel=1e-12)
+    # about 6.5 times as wide as the normal approximation that play shows
+    assert (high - low) / (2 * 1.959964 * sd / math.sqrt(2)) == pytest.approx(6.48, abs=0.01)
+
+
+def test_an_exact_chance_outside_the_measured_interval_is_put_in_proportion(two_runs):
+    doc, _ = two_runs
+    note = "in about 1 session in 20"
+    exact = doc["strategy"]["exact"]["won"]
+    m = doc["strategy"]["measured"]
+    inside = m["win_low"] <= exact <= m["win_high"]
+    assert inside == (not any(note in line for line in report_lines(doc)))
+    # the same measured runs with an interval that misses the exact chance
+    missed = copy.deepcopy(doc)
+    missed["strategy"]["measured"].update(win_low=exact + 0.01, win_high=exact + 0.2)
+    assert any(note in line for line in report_lines(missed))
+
+
+@pytest.mark.parametrize(
+    "p, digits, shown",
+    [
+        (0.0, 2, "0.00 %"),
+        (4e-5, 2, "< 0.01 %"),
+        (5e-5, 2, "0.01 %"),
+        (4e-4, 1, "< 0.1 %"),
+        (0.39404, 2, "39.40 %"),
+        (None, 2, "n/a"),
+    ],
+)
+def test_a_chance_too_small_to_show_is_not_shown_as_zero(p, digits, shown):
+    assert _pct(p, digits) == shown

@@ -474,7 +474,8 @@ def test_odds_shows_the_engines_scheme_and_the_strategy_on_the_table(tmp_path):
     text = done.stdout
     assert "The engine's estimate of its own simplified scheme" in text
     assert "The strategy on this table (what play plays on Talvori Simulator):" in text
-    rows = {line.split()[0]: line for line in text.splitlines()[5:11]}
+    rows = {line.split()[0]: line for line in text.splitlines()[4:10]}
+    assert "0.1 asked" in rows["0.1"]  # the unit asked is the table's own row
     assert set(rows) == {"0.1", "0.2", "0.5", "1", "2", "5"}
     doc = tool_json("odds", "--seed", "5", "--runs", "60", cwd=tmp_path)
     scheme, strategy = doc["engine_scheme"], doc["strategy"]
