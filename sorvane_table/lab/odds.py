@@ -1,6 +1,8 @@
-"""What `odds` finds out, as one document: the engine's simplified scheme
-(exact chances, the engine's estimates and their noise, its base-unit search)
-and the strategy on the table (exact odds, measured odds)."""
+"""What `odds` finds out, as one document: the strategy that `play` plays
+(exact odds for every base unit of the table, the best units, the odds
+measured at the settings asked), then the engine's simplified scheme that the
+host's "optimal base unit" button computes (exact chances, the engine's
+estimates and their noise, its pick). Every chance is a fraction."""
 
 from __future__ import annotations
 
@@ -20,8 +22,8 @@ from ..runs.seeds import run_seeds
 from ..runs.summary import Money, Tally, wilson
 from . import estimate_noise
 from .figures import search_figures, unit_dict, unit_odds
-from .live_chain import live_exact_or_reason
 from .mean_interval import student_interval
+from .strategy_units import best_units, unit_rows
 
 
 def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):
@@ -29,18 +31,22 @@ def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=m
     every measured run; `mapper` maps the measured runs over their seeds, in
     their order (on worker processes, say)."""
     status = Status("exact odds of the strategy")
-    exact, note = live_exact_or_reason(settings, status=status)
+    units = unit_rows(settings, status=status)
     status.close()
+    asked = next(u for u in units if u["asked"])
     measured, agree = _measured(settings, seed, runs, mapper)
     doc = {
         "settings": settings.as_dict(),
         "seed": seed,
-        "engine_scheme": _engine_scheme(sorvane, settings, username, seed),
+        "chances_are": "fractions",
         "strategy": {
-            "exact": None if exact is None else _exact(exact),
-            "exact_note": note,
+            "units": units,
+            **best_units(units),
+            "exact": asked["exact"],
+            "exact_note": asked["exact_note"],
             "measured": measured,
         },
+        "engine_scheme": _engine_scheme(sorvane, settings, username, seed),
     }
     return _plain(doc), agree
 
@@ -80,7 +86,7 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
         "asked_in_table": in_table,
         "units": [unit_dict(u) for u in units],
         **search_figures(units),
-        "engine_pick": {"base_unit": pick, "estimate": pick_pct},
+        "engine_pick": {"base_unit": pick, "estimate": pick_pct / 100},
     }
 
 
@@ -108,20 +114,6 @@ def _measured(settings, seed, runs, mapper):
         "below_start": money.below_start / n,
         "ledger_agrees": agree,
     }, agree
-
-
-def _exact(odds) -> dict:
-    return {
-        "won": odds.won,
-        "lost": odds.lost,
-        "tied": odds.tied,
-        "table_limit": odds.table_limit,
-        "below_start": odds.below_start,
-        "final_balance": odds.expected_final,
-        "profit_per_run": odds.expected_profit,
-        "bets_per_run": odds.expected_spins,
-        "states": odds.states,
-    }
 
 
 def _plain(value):

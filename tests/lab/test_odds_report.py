@@ -7,7 +7,8 @@ import statistics
 import pytest
 from scipy.stats import t
 
-from sorvane_table.commands.odds import _pct, report_lines
+from sorvane_table.commands.odds_lines import pct, report_lines
+from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.lab.odds import odds_report
 from sorvane_table.runs.one_run import play_results
 from sorvane_table.runs.seeds import run_seeds
@@ -27,11 +28,11 @@ def test_without_exact_odds_the_reason_is_shown_beside_the_measured_odds(table_h
     assert not ledger_agrees
     lines = report_lines(doc)
     assert any(
-        line.startswith("  Exact:    not available: the loss limit is larger") for line in lines
+        line.startswith("  Exact odds not available: the loss limit is larger") for line in lines
     )
-    assert any(line.startswith("  Measured: 5 live runs: Won") for line in lines)
+    assert any(line.startswith("  5 live runs: Won") for line in lines)
     assert any(
-        line.startswith("  Ledger:   the engine's balance and the table's ledger") for line in lines
+        line.startswith("  Ledger: the engine's balance and the table's ledger") for line in lines
     )
 
 
@@ -81,4 +82,27 @@ def test_an_exact_chance_outside_the_measured_interval_is_put_in_proportion(two_
     ],
 )
 def test_a_chance_too_small_to_show_is_not_shown_as_zero(p, digits, shown):
-    assert _pct(p, digits) == shown
+    assert pct(p, digits) == shown
+
+
+@pytest.mark.parametrize(
+    "settings, units",
+    [
+        # a unit not among the table's comes first, then the table's own
+        (RunSettings(0.3, 100, 10, 50, (2.0,)), [0.3, 0.1, 0.2, 0.5, 1, 2, 5]),
+        (RunSettings(1, 100, 10, 50, (2.0,), table="European Roulette"), [0.1, 0.2, 0.5, 1, 2, 5]),
+    ],
+)
+def test_every_unit_of_the_table_and_the_one_asked(table_host, settings, units):
+    doc, _ = odds_report(table_host, settings, seed=2, runs=3, username="u")
+    rows = doc["strategy"]["units"]
+    assert [r["base_unit"] for r in rows] == units
+    assert [r["asked"] for r in rows] == [u == settings.base_unit for u in units]
+    asked = next(r for r in rows if r["asked"])
+    assert doc["strategy"]["exact"] == asked["exact"]
+    assert asked["exact"]["won"] == live_odds(settings).won
+    scheme = doc["engine_scheme"]
+    assert scheme["asked_in_table"] == (settings.base_unit in units[-6:])
+    assert scheme["asked"]["base_unit"] == settings.base_unit
+    text = report_lines(doc)
+    assert sum(f"{settings.base_unit} asked" in line for line in text) == 2
