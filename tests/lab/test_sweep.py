@@ -10,6 +10,8 @@ import time
 
 import pytest
 
+from sorvane_table.lab.live_chain import live_odds
+from sorvane_table.runs.settings import RunSettings
 from support.tool import tool, tool_json
 
 GRID = ("--base-unit", "0.1,0.5", "--goal", "5:10:5", "--runs", "12", "--seed", "8")
@@ -147,6 +149,47 @@ def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
         odds["engine_scheme"]["asked"]["exact"], abs=1e-12
     )
     assert cell["live_exact_note"] == ""
+    exact = odds["strategy"]["exact"]
+    assert cell["live_exact_profit"] == pytest.approx(exact["profit_per_run"], abs=1e-9)
+    assert cell["live_exact_below_start"] == pytest.approx(exact["below_start"], abs=1e-12)
+    assert cell["live_exact_bets"] == pytest.approx(exact["bets_per_run"], abs=1e-9)
+
+
+def test_runs_0_gives_the_exact_odds_alone(tmp_path):
+    started = time.perf_counter()
+    done = tool("sweep", "--base-unit", "0.1,0.5,2", "--goal", "5,10", "--runs", "0", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert time.perf_counter() - started < 60
+    doc = json.loads((tmp_path / "sweep-data" / "sweep.json").read_text())
+    assert doc["runs_per_cell"] == 0 and doc["heat_maps_show"] == "exact"
+    page = (tmp_path / "sweep-data" / "sweep.html").read_text()
+    assert "exact chance of winning" in page and "exact expected profit" in page
+    for cell in doc["cells"]:
+        assert cell["runs"] == cell["wins"] == 0 and cell["win_rate"] is None
+        if cell["base_unit"] == 2:
+            assert cell["not_played"] and cell["live_exact"] is None
+            continue
+        odds = live_odds(RunSettings(cell["base_unit"], 100, cell["goal"], 50, (2.0,)))
+        assert cell["live_exact"] == odds.won
+        assert cell["live_exact_profit"] == odds.expected_profit
+        # the maps show the exact figures, and the lines say them
+        assert f"{100 * odds.won:.1f}%" in page and f"{odds.expected_profit:+.2f}" in page
+        assert f"exact: won {100 * odds.won:.1f}%" in done.stdout
+    assert "won " not in done.stdout.replace("exact: won", "")  # nothing measured
+
+
+def test_the_maps_can_show_the_exact_odds_of_a_sweep_with_runs(tmp_path):
+    done = tool("sweep", "--base-unit", "0.2,1", "--runs", "5", "--show", "exact", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    doc = json.loads((tmp_path / "sweep-data" / "sweep.json").read_text())
+    page = (tmp_path / "sweep-data" / "sweep.html").read_text()
+    assert "exact chance of winning (below: measured)" in page
+    for cell in doc["cells"]:
+        assert f"{100 * cell['live_exact']:.1f}%" in page
+        assert f"{cell['live_exact_profit']:+.2f}" in page
+        assert f"measured {100 * cell['win_rate']:.1f}%" in page
+    refused = tool("sweep", "--runs", "0", "--show", "measured", cwd=tmp_path)
+    assert refused.returncode == 2 and "--show measured needs runs" in refused.stderr
 
 
 def test_a_cell_that_play_refuses_is_not_played_and_out_of_the_colour_scale(tmp_path):
@@ -164,7 +207,7 @@ def test_a_cell_that_play_refuses_is_not_played_and_out_of_the_colour_scale(tmp_
     assert doc["cells"][1]["not_played"] == why and doc["cells"][1]["mean_profit"] is None
     assert f"base unit 2: not played: {why}" in done.stdout
     page = (out / "sweep.html").read_text()
-    assert page.count("data-not-played") == 2 and "not played" in page
+    assert page.count("data-blank='not played'") == 2
     # The one cell played sets the profit scale alone: its colour is the
     # scale's end, not a paler share of a refused cell's +0.00.
     profit = doc["cells"][0]["mean_profit"]

@@ -475,7 +475,8 @@ def test_odds_shows_the_strategy_for_every_unit_then_the_engines_scheme(tmp_path
     text = done.stdout
     lines = text.splitlines()
     strategy_at = lines.index(
-        "The strategy that play plays on Talvori Simulator, exact, for every base unit of the table:"
+        "The strategy that play plays on Talvori Simulator, exact, "
+        "for every base unit of the table:"
     )
     scheme_at = next(i for i, line in enumerate(lines) if "optimal base unit" in line)
     assert strategy_at < lines.index("Measured at the settings asked:") < scheme_at
