@@ -91,7 +91,12 @@ def strategy_lines(live, table) -> list[str]:
         head,
     ]
     lines += [_strategy_row(r, staked) for r in live["units"]]
-    lines.append(best_line(live))
+    best = best_line(live)
+    if live["best_by_won"] is not None and any(
+        r["exact"] is None and r["refused"] is None for r in live["units"]
+    ):
+        best += " (among the units with exact odds)"
+    lines.append(best)
     lines.append("")
     lines.append("Measured at the settings asked:")
     exact = live["exact"]

@@ -3,13 +3,15 @@
 import copy
 import math
 import statistics
+import types
 
 import pytest
 from scipy.stats import t
 
-from sorvane_table.commands.odds_lines import pct, report_lines
+from sorvane_table.commands.odds_lines import pct, report_lines, strategy_lines
 from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.lab.odds import odds_report
+from sorvane_table.lab.strategy_units import best_units, exact_dict
 from sorvane_table.runs.one_run import play_results
 from sorvane_table.runs.seeds import run_seeds
 from sorvane_table.runs.settings import RunSettings
@@ -106,3 +108,74 @@ def test_every_unit_of_the_table_and_the_one_asked(table_host, settings, units):
     assert scheme["asked"]["base_unit"] == settings.base_unit
     text = report_lines(doc)
     assert sum(f"{settings.base_unit} asked" in line for line in text) == 2
+
+
+def _exact(won, profit):
+    lost = 1 - won
+    return {
+        "won": won,
+        "lost": 0.0,
+        "tied": 0.0,
+        "table_limit": lost,
+        "below_start": lost,
+        "profit_per_run": profit,
+        "bets_per_run": 9.0,
+    }
+
+
+def test_the_best_unit_is_named_among_those_with_exact_odds():
+    rows = [
+        {"base_unit": 0.1, "asked": True, "refused": None, "exact": None, "exact_note": "big"},
+        {
+            "base_unit": 1,
+            "asked": False,
+            "refused": None,
+            "exact": _exact(0.6, -5.0),
+        },
+        {
+            "base_unit": 2,
+            "asked": False,
+            "refused": None,
+            "exact": _exact(0.5, -1.0),
+        },
+        {"base_unit": 5, "asked": False, "refused": "over the floor", "exact": None},
+    ]
+    best = best_units(rows)
+    assert best == {"best_by_won": 1, "best_by_profit": 2, "best_differ": True}
+    line = strategy_lines(
+        {"units": rows, **best, "exact": None, "exact_note": "big", "measured": MEASURED}, "T"
+    )
+    said = next(x for x in line if x.startswith("  Best base unit by the chance of winning"))
+    assert said == (
+        "  Best base unit by the chance of winning: 1 (60.00 % won); by the expected profit: "
+        "2 (-1.00 per run). They differ: choose by what matters to you. (among the units "
+        "with exact odds)"
+    )
+
+
+MEASURED = {
+    "runs": 3,
+    "win_rate": 1 / 3,
+    "win_low": 0.06,
+    "win_high": 0.79,
+    "profit_per_run": -2.0,
+    "profit_low": -9.0,
+    "profit_high": 5.0,
+    "below_start": 2 / 3,
+    "ledger_agrees": True,
+}
+
+
+@pytest.mark.parametrize("staked", [None, 812.4])
+def test_the_expected_total_staked_is_shown_where_the_chain_gives_it(staked):
+    figures = dict(won=0.6, lost=0.0, tied=0.0, table_limit=0.4, below_start=0.4)
+    figures.update(expected_final=95.0, expected_profit=-5.0, expected_spins=7.0, states=9)
+    if staked is not None:
+        figures["expected_staked"] = staked
+    exact = exact_dict(types.SimpleNamespace(**figures))
+    assert exact.get("staked_per_run") == staked
+    row = {"base_unit": 1, "asked": True, "refused": None, "exact": exact, "exact_note": None}
+    best = best_units([row])
+    lines = strategy_lines({"units": [row], **best, "exact": exact, "measured": MEASURED}, "T")
+    assert ("staked/run" in lines[1]) == (staked is not None)
+    assert ("812.40" in lines[2]) == (staked is not None)
