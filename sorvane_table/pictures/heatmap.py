@@ -199,6 +199,8 @@ def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest, what="m
     window."""
     show = shown(what, currency)
     win_title, profit_title = show.win_title, show.profit_title
+    if not any(s.runs for s in summaries):  # nothing measured to show below
+        win_title = win_title.split(" (below")[0]
     width_one = len(xs) * CELL_W
     first_width = max(width_one, title_width(win_title))
     second_width = max(width_one, title_width(profit_title))

@@ -164,6 +164,7 @@ def test_runs_0_gives_the_exact_odds_alone(tmp_path):
     assert doc["runs_per_cell"] == 0 and doc["heat_maps_show"] == "exact"
     page = (tmp_path / "sweep-data" / "sweep.html").read_text()
     assert "exact chance of winning" in page and "exact expected profit" in page
+    assert "below: measured" not in page
     for cell in doc["cells"]:
         assert cell["runs"] == cell["wins"] == 0 and cell["win_rate"] is None
         if cell["base_unit"] == 2:
