@@ -44,6 +44,16 @@ def count(text: str) -> int:
     return value
 
 
+def count_or_zero(text: str) -> int:
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+    if value < 0:
+        raise argparse.ArgumentTypeError(f"must be 0 or more, got {text!r}")
+    return value
+
+
 def progression(text: str) -> list[float]:
     """Stake multipliers separated by commas or semicolons, e.g. 37,2 or
     [37, 2]: each a positive number."""

@@ -14,13 +14,18 @@ from .options import (
     run_settings,
 )
 
-HELP = "exact and measured odds of reaching the goal"
+HELP = "exact and measured odds of reaching the goal, for every base unit"
 DESCRIPTION = (
-    "The engine's 1000-run estimate of its own simplified scheme (13 numbers, "
-    "Fibonacci stakes) beside that scheme's exact chance and the range such "
-    "estimates wander in, for the base unit asked and every base unit of the table; "
-    "then the strategy that play plays on the simulated table: its exact odds and "
-    "its odds measured by live runs."
+    "The strategy that play plays, exactly, for the base unit asked and every base "
+    "unit of the table (the chance of each outcome, the profit per run, the chance "
+    "of ending below the start, the bets per run), with the best unit by the chance "
+    "of winning and by the expected profit, and the units play refuses; then its "
+    "odds measured by live runs at the settings asked (the profit interval by "
+    "Student's t); then what the host's \"optimal base unit\" button computes: the "
+    "engine's 1000-run estimates of its own simplified scheme (13 numbers, Fibonacci "
+    "stakes) beside that scheme's exact chance and the range such estimates wander "
+    "in, and its pick beside the unit best for the strategy played. Settings that "
+    "play refuses are refused here too. --json gives every chance as a fraction."
 )
 DEFAULT_RUNS = 2000
 
@@ -42,12 +47,18 @@ def add_arguments(p) -> None:
 
 
 def main(args) -> int:
+    import sys
+
     from ..host import engine
     from ..lab.odds import odds_report
+    from ..runs import checks
     from ..runs.seeds import new_session_seed
+    from .odds_lines import report_lines
     from .output import emit_json
 
     settings = run_settings(args)
+    # A setting that play refuses is refused here too, in the same words.
+    checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
     check_workers(args)
     sorvane = engine.load_sorvane()
     seed = args.seed if args.seed is not None else new_session_seed()
@@ -60,74 +71,3 @@ def main(args) -> int:
     from .exits import LEDGER_MISMATCH, OK
 
     return OK if ok else LEDGER_MISMATCH
-
-
-def _pct(p, digits=2) -> str:
-    return "n/a" if p is None else f"{100 * p:.{digits}f} %"
-
-
-def report_lines(doc) -> list[str]:
-    s, scheme, live = doc["settings"], doc["engine_scheme"], doc["strategy"]
-    prog = ",".join(f"{f:g}" for f in s["progression"])
-    lines = [
-        f"Odds on {s['table']}: +{s['goal']} from {s['balance']} before losing "
-        f"{s['loss_limit']}, base unit {s['base_unit']}, progression {prog} "
-        f"(seed {doc['seed']})",
-        "",
-        "The engine's estimate of its own simplified scheme (13 numbers, Fibonacci "
-        "stakes), not of the strategy played:",
-        f"  {'base unit':<12}{'exact':>10}{'estimate':>11}   95 % of 1000-run estimates",
-    ]
-    rows = [(f"{scheme['asked']['base_unit']} asked", scheme["asked"])]
-    rows += [(str(u["base_unit"]), u) for u in scheme["units"]]
-    lines += ["  " + _unit_line(label, u) for label, u in rows]
-    if "best_base_unit" in scheme:
-        lines.append(
-            f"  Truly best base unit: {scheme['best_base_unit']} "
-            f"({_pct(scheme['best_exact'])}); a 1000-run search picks a worse one "
-            f"{_pct(scheme['another_picked'], 1)} of the time"
-        )
-    pick = scheme["engine_pick"]
-    lines += [
-        f"  The engine's search picked {pick['base_unit']} with {pick['estimate']} %",
-        "",
-        f"The strategy on this table (what play plays on {s['table']}):",
-    ]
-    exact = live["exact"]
-    if exact is None:
-        lines.append(f"  Exact:    not available: {live['exact_note']}")
-    else:
-        lines.append(
-            f"  Exact:    Won {_pct(exact['won'])}, profit "
-            f"{exact['profit_per_run']:+.2f} per run, below the start "
-            f"{_pct(exact['below_start'])}, {exact['bets_per_run']:.1f} bets per run"
-        )
-    m = live["measured"]
-    lines.append(
-        f"  Measured: {m['runs']} live runs: Won {_pct(m['win_rate'], 1)} "
-        f"(95 %: {_pct(m['win_low'], 1)} to {_pct(m['win_high'], 1)}), profit "
-        f"{m['profit_per_run']:+.2f} per run (95 %: {m['profit_low']:+.2f} to "
-        f"{m['profit_high']:+.2f}), below the start {_pct(m['below_start'], 1)}"
-    )
-    if not m["ledger_agrees"]:
-        lines.append(
-            "  Ledger:   the engine's balance and the table's ledger disagreed "
-            "(play --runs shows where)"
-        )
-    return lines
-
-
-def _unit_line(label, u) -> str:
-    exact = _pct(u["exact"])
-    if not u["admitted"]:
-        return (
-            f"{label:<12}{exact:>10}{'0.0 %':>11}   not simulated by the search (above "
-            "the goal, the balance or the loss limit)"
-        )
-    estimate = "" if u["estimate"] is None else f"{u['estimate']} %"
-    spread = (
-        f"{u['range_low']} to {u['range_high']} %"
-        if u["range_low"] is not None
-        else f"no exact chance: {u['exact_note']}"
-    )
-    return f"{label:<12}{exact:>10}{estimate:>11}   {spread}"

@@ -9,14 +9,17 @@ from ..runs.settings import DEFAULTS
 from . import inputs
 from .options import add_workers
 
-HELP = "a grid of settings, many runs in every cell, a heat map"
+HELP = "a grid of settings, many runs and the exact odds in every cell, heat maps"
 DESCRIPTION = (
     "Play N live runs for every combination of the settings given (each a list "
     "like 0.1,0.2 or a range like 0.1:0.5:0.1; progressions separated by /), on "
-    "every processor, and write sweep.csv, sweep.json and the heat map "
-    "sweep.html. Every cell plays the same seeds. Ctrl-C keeps the cells that "
-    "finished."
+    "every processor, give each cell the exact odds of the strategy where the "
+    "chain solves, and write sweep.csv, sweep.json and the heat maps "
+    "sweep.html. Every cell plays the same seeds; a cell whose settings play "
+    "refuses is not played. --runs 0 gives the exact odds alone. Ctrl-C keeps "
+    "the cells that finished."
 )
+SHOWN = ("measured", "exact")
 
 
 def add_arguments(p) -> None:
@@ -64,10 +67,18 @@ def add_arguments(p) -> None:
     )
     p.add_argument(
         "--runs",
-        type=inputs.count,
+        type=inputs.count_or_zero,
         default=500,
         metavar="N",
-        help="runs in every cell (default 500)",
+        help="runs in every cell (default 500); 0 plays none and gives the exact "
+        "figures of the strategy alone, in seconds",
+    )
+    p.add_argument(
+        "--show",
+        choices=SHOWN,
+        metavar="{measured,exact}",
+        help="what the heat maps show: the measured win rate and mean profit, or the "
+        "exact chance of winning and expected profit (default measured, exact with --runs 0)",
     )
     p.add_argument("--seed", type=inputs.seed, help="session seed: the seeds of every cell's runs")
     p.add_argument(

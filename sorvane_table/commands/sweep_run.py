@@ -28,6 +28,7 @@ from ..lab.sweep_cells import (
 )
 from ..model.casino import CURRENCY
 from ..pictures.heatmap import Axes, page
+from ..runs import checks
 from ..runs.records import ensure_writable
 from ..runs.seeds import new_session_seed, run_seeds
 from ..runs.summary import Tally
@@ -50,6 +51,9 @@ def sweep(args) -> int:
         x_axis, y_axis = cells_grid.heat_axes(args.x, args.y)
     except ValueError as why:
         args.parser.error(str(why))
+    show = args.show or ("measured" if args.runs else "exact")
+    if show == "measured" and not args.runs:
+        args.parser.error("--show measured needs runs: --runs 0 plays none")
     from ..host import engine
 
     engine.load_sorvane()  # before any folder is made, in case it is missing
@@ -58,8 +62,9 @@ def sweep(args) -> int:
     say = (lambda *a, **k: None) if args.json else print
     session_seed = args.seed if args.seed is not None else new_session_seed()
     cells = cells_grid.cells()
+    played = f"{args.runs} runs" if args.runs else "no runs (exact odds alone)"
     say(
-        f"Sweep: {len(cells)} cells of {args.runs} runs, balance {args.balance}, "
+        f"Sweep: {len(cells)} cells of {played}, balance {args.balance}, "
         f"session seed {session_seed}"
     )
     started = time.perf_counter()
@@ -79,13 +84,18 @@ def sweep(args) -> int:
             f"Interrupted: {len(summaries)} of {len(cells)} cells finished; "
             "the files hold those cells.",
         )
-    doc = document(summaries, values, (x_axis, y_axis), session_seed, args, len(cells), interrupted)
-    paths = write_files(out, summaries, doc, values, (x_axis, y_axis), args, lines)
+    doc = document(
+        summaries, values, (x_axis, y_axis), session_seed, args, len(cells), interrupted, show
+    )
+    paths = write_files(out, summaries, doc, values, (x_axis, y_axis), args, lines, show)
     for line in lines:
         say(line)
     say(f"Time:          {wall:.2f} s on this machine")
     say(f"Cells:         {paths[0]} and {paths[1]}")
-    say(f"Heat map:      {paths[2]} ({grid.LABELS[x_axis]} across, {grid.LABELS[y_axis]} down)")
+    say(
+        f"Heat map:      {paths[2]} ({grid.LABELS[x_axis]} across, {grid.LABELS[y_axis]} "
+        f"down; {show} odds)"
+    )
     if args.json:
         json.dump(doc, sys.stdout, indent=2)
         sys.stdout.write("\n")
@@ -99,18 +109,28 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
     """The summaries of the cells that finished, in grid order, and whether
     Ctrl-C stopped the sweep."""
     runs = len(seeds)
-    every_cells_settings = [settings_of(cell, args.balance) for cell in cells]
+    finished: dict[int, CellSummary] = {}
+    played = []  # (index, settings) of the cells that play
+    for index, cell in enumerate(cells):
+        settings = settings_of(cell, args.balance)
+        why = checks.refusal(settings)
+        if why is not None:
+            finished[index] = CellSummary.refused(cell, why)
+        elif not runs:
+            finished[index] = CellSummary.of(cell, Tally())
+        else:
+            played.append((index, settings))
+    warn_cells(cells, args.balance)
     items = workers.Items(
-        ((settings, seed) for settings in every_cells_settings for seed in seeds),
-        len(cells) * runs,
+        ((settings, seed) for _index, settings in played for seed in seeds),
+        len(played) * runs,
     )
     tallies: dict[int, Tally] = {}  # the cells under way
-    finished: dict[int, CellSummary] = {}
     progress = Progress(len(items))
     done = 0
     try:
         for position, end in workers.completed(play_end, items, args.jobs, args.cluster):
-            index = position // runs
+            index = played[position // runs][0]
             tally = tallies.setdefault(index, Tally())
             tally_end(tally, cast(RunEnd, end))
             done += 1
@@ -124,14 +144,43 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
     return [finished[i] for i in sorted(finished)], False
 
 
+def warn_cells(cells, balance) -> None:
+    """The warnings play gives, once each, for the cells they concern."""
+    said: set[str] = set()
+    for cell in cells:
+        settings = settings_of(cell, balance)
+        if checks.refusal(settings) is not None:
+            continue
+        for line in checks.warnings(settings):
+            line = f"base unit {cell['base_unit']}: {line}"
+            if line not in said:
+                said.add(line)
+                print(f"sorvane-table: warning: {line}", file=sys.stderr)
+
+
 def cell_line(s: CellSummary, varying: list[str]) -> str:
     where = ", ".join(f"{grid.LABELS[a]} {grid.text_of(a, s.cell[a])}" for a in varying) or "cell"
-    exact = "not exact" if s.live_exact is None else f"{100 * s.live_exact:.1f}%"
-    return (
-        f"{where}: won {100 * s.win_rate:.1f}% (95% interval {100 * s.win_low:.1f}% to "
-        f"{100 * s.win_high:.1f}%; exact {exact}), mean profit {s.mean_profit:+.2f}, "
-        f"below start {100 * s.below_share:.1f}%"
-    )
+    if s.not_played:
+        return f"{where}: not played: {s.not_played}"
+    parts = []
+    if s.runs and s.win_rate is not None and s.win_low is not None and s.win_high is not None:
+        parts.append(
+            f"won {100 * s.win_rate:.1f}% (95% interval {100 * s.win_low:.1f}% to "
+            f"{100 * s.win_high:.1f}%), mean profit {s.mean_profit:+.2f}, "
+            f"below start {100 * (s.below_share or 0.0):.1f}% in {s.runs} runs"
+        )
+    if s.live_exact is None:
+        parts.append(f"not exact ({s.live_note})" if s.live_note else "not exact")
+    else:
+        parts.append(
+            f"exact: won {_pct(s.live_exact)}, profit {s.live_profit:+.2f} per run, "
+            f"below start {_pct(s.live_below)}, {s.live_bets:.1f} bets per run"
+        )
+    return f"{where}: " + "; ".join(parts)
+
+
+def _pct(p) -> str:
+    return "< 0.1%" if 0 < p < 0.0005 else f"{100 * p:.1f}%"
 
 
 def row(s: CellSummary, balance) -> dict:
@@ -152,15 +201,20 @@ def row(s: CellSummary, balance) -> dict:
         "below_share": s.below_share,
         "ledger_agrees": s.ledger_agrees,
         "live_exact": s.live_exact,
+        "live_exact_profit": s.live_profit,
+        "live_exact_below_start": s.live_below,
+        "live_exact_bets": s.live_bets,
         "live_exact_note": s.live_note,
         "engine_scheme_exact": s.engine_exact,
+        "not_played": s.not_played,
     }
 
 
-def document(summaries, values, heat_axes, session_seed, args, cells, interrupted) -> dict:
+def document(summaries, values, heat_axes, session_seed, args, cells, interrupted, show) -> dict:
     return {
         "session_seed": session_seed,
         "runs_per_cell": args.runs,
+        "heat_maps_show": show,
         "balance": args.balance,
         "axes": {
             axis: [grid.text_of(axis, v) if axis == "progression" else v for v in vals]
@@ -199,17 +253,23 @@ FIELDS = (
     "below_share",
     "ledger_agrees",
     "live_exact",
+    "live_exact_profit",
+    "live_exact_below_start",
+    "live_exact_bets",
     "live_exact_note",
     "engine_scheme_exact",
+    "not_played",
 )
 
 
-def write_files(out: Path, summaries, doc, values, heat_axes, args, lines) -> list[Path]:
+def write_files(out: Path, summaries, doc, values, heat_axes, args, lines, show) -> list[Path]:
     paths = [out / name for name in FILES]
     write_atomic(paths[0], csv_text(summaries, args.balance))
     write_atomic(paths[1], json.dumps(doc, indent=2) + "\n")
-    title = f"Sorvane sweep: {len(summaries)} cells of {args.runs} runs, balance {args.balance}"
+    played = f"{args.runs} runs" if args.runs else "exact odds, no runs"
+    title = f"Sorvane sweep: {len(summaries)} cells of {played}, balance {args.balance}"
     write_atomic(
-        paths[2], page(title, AXES, summaries, values, heat_axes[0], heat_axes[1], CURRENCY, lines)
+        paths[2],
+        page(title, AXES, summaries, values, heat_axes[0], heat_axes[1], CURRENCY, lines, show),
     )
     return paths

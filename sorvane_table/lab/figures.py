@@ -61,5 +61,14 @@ def search_figures(units: list[UnitOdds]) -> dict:
     }
 
 
+def _fraction(percent):
+    return None if percent is None else percent / 100
+
+
 def unit_dict(u: UnitOdds) -> dict:
-    return asdict(u)
+    """The unit's figures, every chance a fraction (the engine reports its
+    estimate in percent)."""
+    doc = asdict(u)
+    for key in ("estimate", "range_low", "range_high"):
+        doc[key] = _fraction(doc[key])
+    return doc

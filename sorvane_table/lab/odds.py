@@ -1,6 +1,8 @@
-"""What `odds` finds out, as one document: the engine's simplified scheme
-(exact chances, the engine's estimates and their noise, its base-unit search)
-and the strategy on the table (exact odds, measured odds)."""
+"""What `odds` finds out, as one document: the strategy that `play` plays
+(exact odds for every base unit of the table, the best units, the odds
+measured at the settings asked), then the engine's simplified scheme that the
+host's "optimal base unit" button computes (exact chances, the engine's
+estimates and their noise, its pick). Every chance is a fraction."""
 
 from __future__ import annotations
 
@@ -20,7 +22,8 @@ from ..runs.seeds import run_seeds
 from ..runs.summary import Money, Tally, wilson
 from . import estimate_noise
 from .figures import search_figures, unit_dict, unit_odds
-from .live_chain import live_exact_or_reason
+from .mean_interval import student_interval
+from .strategy_units import best_units, unit_rows
 
 
 def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):
@@ -28,18 +31,22 @@ def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=m
     every measured run; `mapper` maps the measured runs over their seeds, in
     their order (on worker processes, say)."""
     status = Status("exact odds of the strategy")
-    exact, note = live_exact_or_reason(settings, status=status)
+    units = unit_rows(settings, status=status)
     status.close()
+    asked = next(u for u in units if u["asked"])
     measured, agree = _measured(settings, seed, runs, mapper)
     doc = {
         "settings": settings.as_dict(),
         "seed": seed,
-        "engine_scheme": _engine_scheme(sorvane, settings, username, seed),
+        "chances_are": "fractions",
         "strategy": {
-            "exact": None if exact is None else _exact(exact),
-            "exact_note": note,
+            "units": units,
+            **best_units(units),
+            "exact": asked["exact"],
+            "exact_note": asked["exact_note"],
             "measured": measured,
         },
+        "engine_scheme": _engine_scheme(sorvane, settings, username, seed),
     }
     return _plain(doc), agree
 
@@ -56,11 +63,18 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
         with contextlib.redirect_stdout(sys.stderr):
             return sorvane.Sorvane_Percentage(unit, *amounts, username, True)
 
-    asked = unit_odds(s.base_unit, *amounts, estimate(s.base_unit), status)
+    table_units = casino_mod.TABLES[s.table].base_units
+    # A unit asked that is one of the table's is that row itself: one estimate
+    # of it, not two that differ by the luck of their draws.
+    in_table = s.base_unit in table_units
+    asked = None if in_table else unit_odds(s.base_unit, *amounts, estimate(s.base_unit), status)
     units = []
-    for unit in casino_mod.TABLES[s.table].base_units:
+    for unit in table_units:
         row = unit_odds(unit, *amounts, None, status)
         units.append(dataclasses.replace(row, estimate=estimate(unit) if row.admitted else 0.0))
+        if in_table and unit == s.base_unit and asked is None:
+            asked = units[-1]
+    assert asked is not None
     status.close()
     with contextlib.redirect_stdout(sys.stderr):
         pick, pick_pct = sorvane.Sorvane_Optimal_Base_Unit(
@@ -69,9 +83,10 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
     return {
         "runs_per_estimate": estimate_noise.RUNS,
         "asked": unit_dict(asked),
+        "asked_in_table": in_table,
         "units": [unit_dict(u) for u in units],
         **search_figures(units),
-        "engine_pick": {"base_unit": pick, "estimate": pick_pct},
+        "engine_pick": {"base_unit": pick, "estimate": pick_pct / 100},
     }
 
 
@@ -85,6 +100,7 @@ def _measured(settings, seed, runs, mapper):
     n, won = tally.n, tally.won
     low, high = wilson(won, n)
     money = Money.of(tally)
+    profit_low, profit_high = student_interval(money.mean, money.sd, n)
     agree = tally.ledger_agrees
     return {
         "runs": n,
@@ -93,25 +109,11 @@ def _measured(settings, seed, runs, mapper):
         "win_low": low,
         "win_high": high,
         "profit_per_run": money.mean,
-        "profit_low": money.low,
-        "profit_high": money.high,
+        "profit_low": profit_low,
+        "profit_high": profit_high,
         "below_start": money.below_start / n,
         "ledger_agrees": agree,
     }, agree
-
-
-def _exact(odds) -> dict:
-    return {
-        "won": odds.won,
-        "lost": odds.lost,
-        "tied": odds.tied,
-        "table_limit": odds.table_limit,
-        "below_start": odds.below_start,
-        "final_balance": odds.expected_final,
-        "profit_per_run": odds.expected_profit,
-        "bets_per_run": odds.expected_spins,
-        "states": odds.states,
-    }
 
 
 def _plain(value):

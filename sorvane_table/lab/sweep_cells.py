@@ -29,7 +29,7 @@ class RunEnd:
 # What a sweep works out once for all its cells with the same settings: the
 # live strategy's exact chance of "Won" (None, and why, where the chain cannot
 # follow the settings) and the engine's own scheme's (None where it is too large).
-LiveCache = dict[tuple[Any, ...], tuple[float | None, str]]
+LiveCache = dict[tuple[Any, ...], tuple[Any, str]]
 SchemeCache = dict[tuple[Any, ...], float | None]
 
 
@@ -59,31 +59,42 @@ class CellSummary:
     cell: dict  # axis -> value
     runs: int
     wins: int
-    win_low: float  # Wilson 95 % interval of the win rate
-    win_high: float
-    mean_profit: float  # per run, in the currency
+    win_low: float | None  # Wilson 95 % interval of the win rate; None without runs
+    win_high: float | None
+    mean_profit: float | None  # per run, in the currency; None without runs
     below_start: int  # runs that ended below the starting balance
     ledger_agrees: bool
     live_exact: float | None = None  # the strategy's exact chance of "Won", where exact
-    live_note: str = ""  # why it is not, where it is not
+    live_profit: float | None = None  # its exact expected profit per run
+    live_below: float | None = None  # its exact chance of ending below the start
+    live_bets: float | None = None  # its expected bets per run
+    live_note: str = ""  # why there are no exact figures, where there are none
     engine_exact: float | None = None  # exact chance of the engine's own scheme
+    not_played: str = ""  # why play refuses these settings: the cell plays no runs
 
     @property
-    def win_rate(self) -> float:
-        return self.wins / self.runs
+    def win_rate(self) -> float | None:
+        return self.wins / self.runs if self.runs else None
 
     @property
-    def below_share(self) -> float:
-        return self.below_start / self.runs
+    def below_share(self) -> float | None:
+        return self.below_start / self.runs if self.runs else None
 
     @classmethod
     def of(cls, cell: dict, runs: Tally) -> CellSummary:
         """The summary of a cell from its runs' tally (see `tally_end`)."""
+        if not runs.n:
+            return cls(cell, 0, 0, None, None, None, 0, runs.ledger_agrees)
         low, high = wilson(runs.won, runs.n)
         money = Money.of(runs)
         return cls(
             cell, runs.n, runs.won, low, high, money.mean, money.below_start, runs.ledger_agrees
         )
+
+    @classmethod
+    def refused(cls, cell: dict, why: str) -> CellSummary:
+        """A cell whose settings play refuses: it plays no runs."""
+        return dataclasses.replace(cls.of(cell, Tally()), not_played=why)
 
 
 def tally_end(runs: Tally, end: RunEnd) -> None:
@@ -95,13 +106,16 @@ def tally_end(runs: Tally, end: RunEnd) -> None:
 def with_exact(
     summary: CellSummary, balance, live: LiveCache | None = None, scheme: SchemeCache | None = None
 ) -> CellSummary:
-    """The summary with the exact chances of its cell: the live strategy's on
-    its table (where the chain follows it to the cent) and the engine's own
-    scheme's. `live` and `scheme` are caches shared by the cells of a sweep."""
+    """The summary with the exact figures of its cell: the live strategy's on
+    its table (chance of winning, expected profit, chance of ending below the
+    start, bets; where the chain follows it to the cent) and the engine's own
+    scheme's chance. `live` and `scheme` are caches shared by the cells of a sweep."""
     from .absorbing import ChainError
     from .engine_chain import TooManyStates, engine_scheme_chance
     from .live_chain import live_exact_or_reason
 
+    if summary.not_played:  # never bets: nothing to be exact about
+        return summary
     live = {} if live is None else live
     scheme = {} if scheme is None else scheme
     settings = settings_of(summary.cell, balance)
@@ -113,8 +127,7 @@ def with_exact(
         settings.table,
     )
     if key not in live:
-        odds, why = live_exact_or_reason(settings)
-        live[key] = (None if odds is None else odds.won, why or "")
+        live[key] = live_exact_or_reason(settings)
     scheme_key = (settings.base_unit, settings.goal, settings.loss_limit)
     if scheme_key not in scheme:
         try:
@@ -123,7 +136,14 @@ def with_exact(
             )
         except (TooManyStates, ChainError):  # as odds has it: no exact chance then
             scheme[scheme_key] = None
-    won, why = live[key]
+    odds, why = live[key]
+    if odds is None:
+        return dataclasses.replace(summary, live_note=why or "", engine_exact=scheme[scheme_key])
     return dataclasses.replace(
-        summary, live_exact=won, live_note=why, engine_exact=scheme[scheme_key]
+        summary,
+        live_exact=odds.won,
+        live_profit=odds.expected_profit,
+        live_below=odds.below_start,
+        live_bets=odds.expected_spins,
+        engine_exact=scheme[scheme_key],
     )

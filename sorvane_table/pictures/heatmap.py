@@ -1,5 +1,6 @@
-"""Heat maps of a sweep: the win rate and the mean profit of every cell over
-two chosen axes, one pair of maps for each setting of the other axes, in a
+"""Heat maps of a sweep: the chance of winning and the profit of every cell,
+measured (win rate, mean profit) or exact (the strategy's exact chance and
+expected profit), over two chosen axes, one pair of maps for each setting of the other axes, in a
 self-contained HTML page (SVG, no scripts)."""
 
 from __future__ import annotations
@@ -36,6 +37,7 @@ def _mix(low: tuple, high: tuple, share: float) -> str:
 
 
 WHITE, GREEN, RED = (255, 255, 255), (46, 139, 87), (192, 57, 43)
+NOT_PLAYED = "#d9d9d9"  # a cell whose settings play refuses
 
 
 def win_colour(rate: float) -> str:
@@ -56,8 +58,29 @@ def title_width(title: str, size: float = 14) -> float:
     return 0.64 * size * len(title)
 
 
+def _blank(summary, figure) -> str:
+    """Why a cell shows no figure ("" when it shows one)."""
+    if summary.not_played:
+        return "not played"
+    if figure(summary) is None:
+        return "no runs" if summary.runs == 0 and summary.live_exact is not None else "not exact"
+    return ""
+
+
 def _map(
-    axes, summaries, x_axis, xs, y_axis, ys, left, value, colour, title, aside=None, top_at=TOP
+    axes,
+    summaries,
+    x_axis,
+    xs,
+    y_axis,
+    ys,
+    left,
+    figure,
+    value,
+    colour,
+    title,
+    aside=None,
+    top_at=TOP,
 ) -> list[str]:
     by_place = {
         (axes.text_of(x_axis, s.cell[x_axis]), axes.text_of(y_axis, s.cell[y_axis])): s
@@ -75,6 +98,29 @@ def _map(
             summary = by_place.get((x, y))
             if summary is None:  # not played (the sweep was interrupted)
                 out.append(rect(left + i * CELL_W, top, CELL_W - 2, CELL_H - 2, "#f2f2f2"))
+                continue
+            blank = _blank(summary, figure)
+            if blank:  # no figure to show: grey, outside the colour scale
+                out.append(
+                    rect(
+                        left + i * CELL_W,
+                        top,
+                        CELL_W - 2,
+                        CELL_H - 2,
+                        NOT_PLAYED,
+                        extra=f"data-cell='{escape(x)}|{escape(y)}' data-blank='{blank}'",
+                    )
+                )
+                out.append(
+                    text(
+                        left + (i + 0.5) * CELL_W - 1,
+                        top + CELL_H / 2 + 3,
+                        blank,
+                        size=10,
+                        anchor="middle",
+                        fill="#555",
+                    )
+                )
                 continue
             shown, fill = value(summary), colour(summary)
             out.append(
@@ -113,11 +159,48 @@ def _exact_text(summary) -> str:
     return "" if summary.live_exact is None else f"exact {100 * summary.live_exact:.1f}%"
 
 
-def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
-    """Win rate and mean profit of the cells of one slice: side by side, or
-    the profit below the win rate when the two would not fit a window."""
-    win_title = "win rate (below: the exact chance)"
-    profit_title = f"mean profit per run ({currency})"
+def _measured_text(summary) -> str:
+    return "" if summary.win_rate is None else f"measured {100 * summary.win_rate:.1f}%"
+
+
+@dataclass(frozen=True)
+class Shown:
+    """What a pair of maps shows: the figure of the win map and of the
+    profit map, their titles, and the small text under a win-map cell."""
+
+    win: Callable
+    profit: Callable
+    win_title: str
+    profit_title: str
+    aside: Callable
+
+
+def shown(what: str, currency: str) -> Shown:
+    if what == "exact":
+        return Shown(
+            lambda s: s.live_exact,
+            lambda s: s.live_profit,
+            "exact chance of winning (below: measured)",
+            f"exact expected profit per run ({currency})",
+            _measured_text,
+        )
+    return Shown(
+        lambda s: s.win_rate,
+        lambda s: s.mean_profit,
+        "win rate (below: the exact chance)",
+        f"mean profit per run ({currency})",
+        _exact_text,
+    )
+
+
+def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest, what="measured") -> str:
+    """The chance of winning and the profit of the cells of one slice, measured
+    or exact: side by side, or the profit below when the two would not fit a
+    window."""
+    show = shown(what, currency)
+    win_title, profit_title = show.win_title, show.profit_title
+    if not any(s.runs for s in summaries):  # nothing measured to show below
+        win_title = win_title.split(" (below")[0]
     width_one = len(xs) * CELL_W
     first_width = max(width_one, title_width(win_title))
     second_width = max(width_one, title_width(profit_title))
@@ -145,10 +228,11 @@ def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
         y_axis,
         ys,
         LEFT,
-        lambda s: f"{100 * s.win_rate:.1f}%",
-        lambda s: win_colour(s.win_rate),
+        show.win,
+        lambda s: f"{100 * show.win(s):.1f}%",
+        lambda s: win_colour(show.win(s)),
         win_title,
-        aside=_exact_text,
+        aside=show.aside,
     )
     body += _map(
         axes,
@@ -158,8 +242,9 @@ def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest) -> str:
         y_axis,
         ys,
         second,
-        lambda s: f"{s.mean_profit:+.2f}",
-        lambda s: profit_colour(s.mean_profit, largest),
+        show.profit,
+        lambda s: f"{show.profit(s):+.2f}",
+        lambda s: profit_colour(show.profit(s), largest),
         profit_title,
         top_at=second_top,
     )
@@ -177,12 +262,19 @@ def page(
     y_axis: str,
     currency: str,
     lines: list[str],
+    what: str = "measured",
 ) -> str:
-    """The HTML page: one pair of maps for each setting of the other axes."""
+    """The HTML page: one pair of maps for each setting of the other axes,
+    of the measured odds or of the exact ones (`what`)."""
     xs = [axes.text_of(x_axis, v) for v in values[x_axis]]
     ys = [axes.text_of(y_axis, v) for v in values[y_axis]]
     others = [axis for axis in values if axis not in (x_axis, y_axis)]
-    largest = max((abs(s.mean_profit) for s in summaries), default=0.0)
+    # Cells without a figure (not played, not exact) stay out of the scale.
+    profit = shown(what, currency).profit
+    largest = max(
+        (abs(profit(s)) for s in summaries if not s.not_played and profit(s) is not None),
+        default=0.0,
+    )
     slices: dict = {}
     for s in summaries:
         key = tuple(axes.text_of(axis, s.cell[axis]) for axis in others)
@@ -198,7 +290,7 @@ def page(
             f"{axes.labels[axis]} {value}" for axis, value in zip(others, key, strict=True)
         )
         parts.append(f"<h2>{escape(heading)}</h2>")
-        parts.append(pair_svg(axes, group, x_axis, xs, y_axis, ys, currency, largest))
+        parts.append(pair_svg(axes, group, x_axis, xs, y_axis, ys, currency, largest, what))
     parts.append("<ul>" + "".join(f"<li>{escape(line)}</li>" for line in lines) + "</ul>")
     parts.append("</body></html>\n")
     return "\n".join(parts)

@@ -81,11 +81,26 @@ def stop_test(balance, stake: Stake, bounds: Bounds) -> str | None:
     return None
 
 
+def _cents(amount) -> int:
+    """The amount to the nearest cent (the floor itself may be a float a
+    hair off its cents, as 60.1 - 50.2 is)."""
+    return round(float(amount) * 100)
+
+
 def stop_before(balance, stake: Stake, bounds: Bounds):
     """The engine's stop before a bet at `balance` with `stake`, as (kind,
     detail), or None when it bets."""
     test = stop_test(balance, stake, bounds)
     if test == "loss floor":
+        left = balance - stake.total
+        if _cents(balance) - _cents(stake.total) >= _cents(bounds.floor):
+            # Not below in cents: the float subtraction fell a hair short.
+            return (
+                "loss floor",
+                f"in floating point the balance {balance:.2f} less the next stake "
+                f"{stake.total:.2f} is {left!r}, a hair below the loss floor "
+                f"{bounds.floor:.2f} (not below it in cents): the engine stops there",
+            )
         return (
             "loss floor",
             f"the next stake {stake.total:.2f} would take the balance "

@@ -9,9 +9,9 @@ import signal
 import time
 
 import pytest
-from sorvane_table.runs.settings import RunSettings
 
 from sorvane_table.lab.live_chain import live_odds
+from sorvane_table.runs.settings import RunSettings
 from support.tool import tool, tool_json
 
 GRID = ("--base-unit", "0.1,0.5", "--goal", "5:10:5", "--runs", "12", "--seed", "8")
@@ -131,7 +131,11 @@ def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
     finished = int(re.search(r"Interrupted: (\d+) of 800 cells", stdout).group(1))
     doc = json.loads((tmp_path / "cut" / "sweep.json").read_text())
     assert doc["interrupted"] is True and doc["cells_finished"] == finished == len(doc["cells"])
-    assert 0 < finished < 800 and all(c["runs"] == 50 for c in doc["cells"])
+    # base units from 1.5 on are refused (their first stake crosses the loss
+    # floor): those cells are done at once, with no runs
+    assert 0 < finished < 800
+    assert all((c["runs"], c["not_played"] != "") in ((50, False), (0, True)) for c in doc["cells"])
+    assert all(bool(c["not_played"]) == (c["base_unit"] > 1.45) for c in doc["cells"])
 
 
 def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
@@ -149,6 +153,73 @@ def test_the_exact_chances_are_those_odds_shows(swept, tmp_path):
         odds["engine_scheme"]["asked"]["exact"], abs=1e-12
     )
     assert cell["live_exact_note"] == ""
+    exact = odds["strategy"]["exact"]
+    assert cell["live_exact_profit"] == pytest.approx(exact["profit_per_run"], abs=1e-9)
+    assert cell["live_exact_below_start"] == pytest.approx(exact["below_start"], abs=1e-12)
+    assert cell["live_exact_bets"] == pytest.approx(exact["bets_per_run"], abs=1e-9)
+
+
+def test_runs_0_gives_the_exact_odds_alone(tmp_path):
+    started = time.perf_counter()
+    done = tool("sweep", "--base-unit", "0.1,0.5,2", "--goal", "5,10", "--runs", "0", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert time.perf_counter() - started < 60
+    doc = json.loads((tmp_path / "sweep-data" / "sweep.json").read_text())
+    assert doc["runs_per_cell"] == 0 and doc["heat_maps_show"] == "exact"
+    page = (tmp_path / "sweep-data" / "sweep.html").read_text()
+    assert "exact chance of winning" in page and "exact expected profit" in page
+    assert "below: measured" not in page
+    for cell in doc["cells"]:
+        assert cell["runs"] == cell["wins"] == 0 and cell["win_rate"] is None
+        if cell["base_unit"] == 2:
+            assert cell["not_played"] and cell["live_exact"] is None
+            continue
+        odds = live_odds(RunSettings(cell["base_unit"], 100, cell["goal"], 50, (2.0,)))
+        assert cell["live_exact"] == odds.won
+        assert cell["live_exact_profit"] == odds.expected_profit
+        # the maps show the exact figures, and the lines say them
+        assert f"{100 * odds.won:.1f}%" in page and f"{odds.expected_profit:+.2f}" in page
+        assert f"exact: won {100 * odds.won:.1f}%" in done.stdout
+    assert "won " not in done.stdout.replace("exact: won", "")  # nothing measured
+
+
+def test_the_maps_can_show_the_exact_odds_of_a_sweep_with_runs(tmp_path):
+    done = tool("sweep", "--base-unit", "0.2,1", "--runs", "5", "--show", "exact", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    doc = json.loads((tmp_path / "sweep-data" / "sweep.json").read_text())
+    page = (tmp_path / "sweep-data" / "sweep.html").read_text()
+    assert "exact chance of winning (below: measured)" in page
+    for cell in doc["cells"]:
+        assert f"{100 * cell['live_exact']:.1f}%" in page
+        assert f"{cell['live_exact_profit']:+.2f}" in page
+        assert f"measured {100 * cell['win_rate']:.1f}%" in page
+    refused = tool("sweep", "--runs", "0", "--show", "measured", cwd=tmp_path)
+    assert refused.returncode == 2 and "--show measured needs runs" in refused.stderr
+
+
+def test_a_cell_that_play_refuses_is_not_played_and_out_of_the_colour_scale(tmp_path):
+    done = tool("sweep", "--base-unit", "1,2", "--runs", "6", "--seed", "3", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    refusal = tool("play", "--base-unit", "2", cwd=tmp_path).stderr.strip()
+    why = refusal.removeprefix("sorvane-table: ")
+    out = tmp_path / "sweep-data"
+    with open(out / "sweep.csv", newline="") as f:
+        played, refused = list(csv.DictReader(f))
+    assert (refused["base_unit"], refused["runs"], refused["not_played"]) == ("2", "0", why)
+    assert refused["mean_profit"] == refused["win_rate"] == ""
+    assert played["runs"] == "6" and played["not_played"] == ""
+    doc = json.loads((out / "sweep.json").read_text())
+    assert doc["cells"][1]["not_played"] == why and doc["cells"][1]["mean_profit"] is None
+    assert f"base unit 2: not played: {why}" in done.stdout
+    page = (out / "sweep.html").read_text()
+    assert page.count("data-blank='not played'") == 2
+    # The one cell played sets the profit scale alone: its colour is the
+    # scale's end, not a paler share of a refused cell's +0.00.
+    profit = doc["cells"][0]["mean_profit"]
+    end = "#2e8b57" if profit > 0 else "#c0392b"
+    assert re.search(rf"fill='{end}'[^>]*data-cell='1\|", page) or re.search(
+        rf"data-cell='1\|[^>]*fill='{end}'", page
+    )
 
 
 def test_a_sweep_over_the_tables_alone_gives_each_table_its_own_exact_chance(tmp_path):

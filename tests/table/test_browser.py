@@ -150,10 +150,12 @@ def laid_out(page, width):
         ("--base-unit", "0.1,0.2,0.5", "--goal", "5:15:5"),  # the README's sweep
         ("--goal", "5,10", "--x", "base-unit", "--y", "goal"),  # one column, two rows
         ("--base-unit", "0.1,0.2"),
+        ("--base-unit", "0.1,0.5,1,1.5,2", "--runs", "0"),  # exact maps, refused cells too
+        ("--base-unit", "0.1,0.2,2", "--goal", "5,10", "--show", "exact"),
     ],
 )
 def test_a_sweep_page_fits_a_1366_pixel_window_with_no_texts_on_each_other(tmp_path, grid):
-    done = tool("sweep", *grid, "--runs", "4", "--seed", "1", cwd=tmp_path)
+    done = tool("sweep", "--runs", "4", "--seed", "1", *grid, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     width, overlaps, _ = laid_out(tmp_path / "sweep-data" / "sweep.html", 1366)
     assert width <= 1366 and overlaps == []

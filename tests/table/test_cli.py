@@ -13,6 +13,7 @@ import pytest
 
 from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
+from sorvane_table.runs.checks import refusal
 from sorvane_table.runs.settings import RunSettings
 from support.tool import rows, tool, tool_env, tool_json, tool_process
 
@@ -119,6 +120,16 @@ def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args
     assert done.returncode == 2
     assert done.stderr.count("\n") == 1 and says in done.stderr
     assert done.stdout == "" and not (tmp_path / "table-data").exists()
+    # odds refuses the same settings in the same words, before any run
+    odds = tool("odds", *args, "--runs", "3", cwd=tmp_path)
+    assert (odds.returncode, odds.stdout, odds.stderr) == (2, "", done.stderr)
+
+
+def test_odds_refuses_base_unit_2_as_play_does(tmp_path):
+    play = tool("play", "--base-unit", "2", cwd=tmp_path)
+    odds = tool("odds", "--base-unit", "2", "--runs", "3", cwd=tmp_path)
+    assert play.returncode == odds.returncode == 2
+    assert "crosses the loss floor 50.00" in play.stderr and odds.stderr == play.stderr
 
 
 def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
@@ -130,6 +141,23 @@ def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
         in done.stderr
     )
     assert summary(done.stdout)["Outcome"] == "Won"
+
+
+@pytest.mark.parametrize(
+    "command",
+    [
+        ["odds", "--runs", "3"],
+        ["sweep", "--runs", "3", "--base-unit", "0.1,0.2", "--out", "s"],
+    ],
+)
+def test_the_warnings_of_play_reach_odds_and_sweep(tmp_path, command):
+    done = tool(*command, "--progression", "0.001", "--goal", "0.1", "--seed", "1", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    warned = [line for line in done.stderr.splitlines() if "warning:" in line]
+    says = "with progression 0.001 the stake rounds to nothing after 1 loss in a row"
+    assert warned and all(says in line for line in warned)
+    if command[0] == "sweep":  # once a base unit
+        assert len(warned) == 2
 
 
 def test_a_run_whose_stake_has_rounded_to_nothing_ends_and_says_why(tmp_path):
@@ -453,36 +481,74 @@ def test_ctrl_c_stops_a_real_time_run_and_its_page_stops_reloading(tmp_path, sta
     assert "refresh" not in final and "Stopped: interrupted" in final
 
 
-def test_odds_shows_the_engines_scheme_and_the_strategy_on_the_table(tmp_path):
+def test_odds_shows_the_strategy_for_every_unit_then_the_engines_scheme(tmp_path):
     done = tool("odds", "--seed", "5", "--runs", "60", "--jobs", "3", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     text = done.stdout
-    assert "The engine's estimate of its own simplified scheme" in text
-    assert "The strategy on this table (what play plays on Talvori Simulator):" in text
-    rows = {line.split()[0]: line for line in text.splitlines()[5:11]}
-    assert set(rows) == {"0.1", "0.2", "0.5", "1", "2", "5"}
+    lines = text.splitlines()
+    strategy_at = lines.index(
+        "The strategy that play plays on Talvori Simulator, exact, "
+        "for every base unit of the table:"
+    )
+    scheme_at = next(i for i, line in enumerate(lines) if "optimal base unit" in line)
+    assert strategy_at < lines.index("Measured at the settings asked:") < scheme_at
+    live_rows = {line.split()[0]: line for line in lines[strategy_at + 2 : strategy_at + 8]}
+    scheme_rows = {line.split()[0]: line for line in lines[scheme_at + 3 : scheme_at + 9]}
+    units = ["0.1", "0.2", "0.5", "1", "2", "5"]
+    assert list(live_rows) == list(scheme_rows) == units
+    assert "0.1 asked" in live_rows["0.1"] and "0.1 asked" in scheme_rows["0.1"]
     doc = tool_json("odds", "--seed", "5", "--runs", "60", "--jobs", "3", cwd=tmp_path)
-    scheme, strategy = doc["engine_scheme"], doc["strategy"]
-    assert scheme["asked"]["exact"] == engine_scheme_chance(0.1, 100, 10, 50)
-    assert [u["base_unit"] for u in scheme["units"]] == [0.1, 0.2, 0.5, 1, 2, 5]
-    for unit in scheme["units"]:
-        assert unit["exact"] == engine_scheme_chance(unit["base_unit"], 100, 10, 50)
-        assert unit["range_low"] <= 100 * unit["exact"] <= unit["range_high"]
-        assert f"{100 * unit['exact']:.2f} %" in rows[str(unit["base_unit"])]
-        assert f"{unit['estimate']} %" in rows[str(unit["base_unit"])]
-    best = max(scheme["units"], key=lambda u: u["exact"])
-    assert scheme["best_base_unit"] == best["base_unit"]
-    assert 0 < scheme["another_picked"] < 1
-    assert scheme["engine_pick"]["base_unit"] in [0.1, 0.2, 0.5, 1, 2, 5]
-    exact = live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)))
-    assert strategy["exact"]["won"] == exact.won and strategy["exact_note"] is None
-    assert f"Won {100 * exact.won:.2f} %" in text
+    assert doc["chances_are"] == "fractions"
+    strategy, scheme = doc["strategy"], doc["engine_scheme"]
+    # the strategy played: every unit as the chain gives it alone, the units
+    # play refuses marked with play's own reason
+    rows = strategy["units"]
+    assert [r["base_unit"] for r in rows] == [0.1, 0.2, 0.5, 1, 2, 5]
+    for row in rows:
+        unit = row["base_unit"]
+        refused = refusal(RunSettings(unit, 100, 10, 50, (2.0,)))
+        assert row["refused"] == refused and (refused is None) == (unit <= 1)
+        if refused is not None:
+            assert row["exact"] is None and "refused, as play refuses it" in live_rows[str(unit)]
+            continue
+        exact = live_odds(RunSettings(unit, 100, 10, 50, (2.0,)))
+        assert row["exact"]["won"] == exact.won
+        assert row["exact"]["profit_per_run"] == pytest.approx(exact.expected_profit, abs=1e-9)
+        assert f"{100 * exact.won:.2f} %" in live_rows[str(unit)]
+        assert f"{exact.expected_profit:+.2f}" in live_rows[str(unit)]
+    played = [r for r in rows if r["exact"] is not None]
+    by_won = max(played, key=lambda r: r["exact"]["won"])["base_unit"]
+    by_profit = max(played, key=lambda r: r["exact"]["profit_per_run"])["base_unit"]
+    assert (strategy["best_by_won"], strategy["best_by_profit"]) == (by_won, by_profit) == (1, 1)
+    assert "Best base unit for this strategy: 1, by the chance of winning" in text
+    assert strategy["exact"] == rows[0]["exact"] and strategy["exact_note"] is None
     measured = strategy["measured"]
     assert measured["runs"] == 60 and measured["ledger_agrees"]
     assert (
         measured["win_low"] <= measured["win_rate"] == measured["won"] / 60 <= measured["win_high"]
     )
-    assert f"Measured: 60 live runs: Won {100 * measured['win_rate']:.1f} %" in text
+    # seed 5 is one of the sessions in twenty whose interval misses the exact chance
+    assert not measured["win_low"] <= strategy["exact"]["won"] <= measured["win_high"]
+    assert "lies outside the measured 95 % interval: that happens in about 1 session in 20" in text
+    assert f"60 live runs: Won {100 * measured['win_rate']:.1f} %" in text
+    # the engine's scheme, every chance a fraction
+    assert scheme["asked_in_table"] and scheme["asked"] == scheme["units"][0]
+    assert [u["base_unit"] for u in scheme["units"]] == [0.1, 0.2, 0.5, 1, 2, 5]
+    for unit in scheme["units"]:
+        assert unit["exact"] == engine_scheme_chance(unit["base_unit"], 100, 10, 50)
+        assert unit["range_low"] <= unit["exact"] <= unit["range_high"] <= 1
+        assert 0 <= unit["estimate"] <= 1
+        assert f"{100 * unit['exact']:.2f} %" in scheme_rows[str(unit["base_unit"])]
+        assert f"{100 * unit['estimate']:.2f} %" in scheme_rows[str(unit["base_unit"])]
+    best = max(scheme["units"], key=lambda u: u["exact"])
+    assert scheme["best_base_unit"] == best["base_unit"]
+    assert 0 < scheme["another_picked"] < 1
+    pick = scheme["engine_pick"]
+    assert pick["base_unit"] in [0.1, 0.2, 0.5, 1, 2, 5] and 0 <= pick["estimate"] <= 1
+    assert (
+        f"The button picked {pick['base_unit']} ({100 * pick['estimate']:.2f} % estimated); "
+        "the best for the strategy played is 1"
+    ) in text
     # seeded, and the same whether the live runs are played by one process or
     # by several workers
     assert tool_json("odds", "--seed", "5", "--runs", "60", "--jobs", "1", cwd=tmp_path) == doc

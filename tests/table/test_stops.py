@@ -10,6 +10,7 @@ from sorvane_table.model.clock import VirtualClock
 from sorvane_table.model.ledger import SettledSpin
 from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.stakes import Bounds, Stake, stop_before
 from sorvane_table.runs.stop import progression_step, stop_of
 
 # One spin that backs "even" and the numbers 0, 1, 3, ...: 7 loses, 0 and 2 win.
@@ -74,6 +75,26 @@ def settings(base_unit=1, progression=(2.0,), balance=100, goal=10, loss=50, tab
 def test_the_stop_of_a_finished_run(run, numbers, curve, kind, detail):
     stop = stop_of(run, [spin(n) for n in numbers], curve)
     assert (stop.kind, stop.detail) == (kind, detail)
+
+
+@pytest.mark.parametrize(
+    "stake, detail",
+    [
+        # 33.37 - 23.37 is 9.999999999999996 in floats: the engine stops, though
+        # in cents the balance would land on the floor itself.
+        (
+            23.37,
+            "in floating point the balance 33.37 less the next stake 23.37 is "
+            "9.999999999999996, a hair below the loss floor 10.00 (not below it in "
+            "cents): the engine stops there",
+        ),
+        (23.38, "the next stake 23.38 would take the balance 33.37 below the loss floor 10.00"),
+    ],
+)
+def test_a_loss_floor_stop_says_when_floats_fell_a_hair_short(stake, detail):
+    assert 33.37 - 23.37 < 10 <= round(33.37 * 100 - 23.37 * 100) / 100
+    bounds = Bounds.of(settings(balance=60, loss=50))
+    assert stop_before(33.37, Stake(0.0, 0.0, stake), bounds) == ("loss floor", detail)
 
 
 @pytest.mark.parametrize(

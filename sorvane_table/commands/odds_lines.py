@@ -1,0 +1,180 @@
+"""The lines `odds` prints from its document: the strategy played, for every
+base unit, with the best ones named; the odds measured at the settings asked;
+then the engine's own scheme, which the host's "optimal base unit" button
+computes, with its pick beside the strategy's best."""
+
+from __future__ import annotations
+
+
+def pct(p, digits=2) -> str:
+    """A chance (a fraction) as a percentage; one too small to show is
+    "< 0.01 %", not a 0.00 % that reads as impossible."""
+    if p is None:
+        return "n/a"
+    smallest = 10.0**-digits
+    if 0 < 100 * p < smallest / 2:
+        return f"< {smallest:.{digits}f} %"
+    return f"{100 * p:.{digits}f} %"
+
+
+def report_lines(doc) -> list[str]:
+    s = doc["settings"]
+    prog = ",".join(f"{f:g}" for f in s["progression"])
+    lines = [
+        f"Odds on {s['table']}: +{s['goal']} from {s['balance']} before losing "
+        f"{s['loss_limit']}, base unit {s['base_unit']}, progression {prog} "
+        f"(seed {doc['seed']})",
+        "",
+    ]
+    lines += strategy_lines(doc["strategy"], s["table"])
+    lines.append("")
+    lines += scheme_lines(doc["engine_scheme"], doc["strategy"])
+    return lines
+
+
+def _label(row) -> str:
+    return f"{row['base_unit']} asked" if row["asked"] else str(row["base_unit"])
+
+
+STRATEGY_HEAD = (
+    f"  {'base unit':<11}{'Won':>9}{'Lost':>9}{'Tied':>9}{'Limit':>9}"
+    f"{'profit/run':>12}{'below start':>13}{'bets/run':>10}"
+)
+
+
+def _strategy_row(row, staked: bool) -> str:
+    label = _label(row)
+    if row["refused"] is not None:
+        # The reason without the advice that follows it (--json has it whole).
+        why = row["refused"].split(": the run would stop")[0]
+        return f"  {label:<11}refused, as play refuses it: {why}"
+    e = row["exact"]
+    if e is None:
+        return f"  {label:<11}no exact odds: {row['exact_note']}"
+    line = (
+        f"  {label:<11}{pct(e['won']):>9}{pct(e['lost']):>9}{pct(e['tied']):>9}"
+        f"{pct(e['table_limit']):>9}{e['profit_per_run']:>+12.2f}"
+        f"{pct(e['below_start']):>13}{e['bets_per_run']:>10.1f}"
+    )
+    if staked:
+        line += f"{e['staked_per_run']:>12.2f}" if "staked_per_run" in e else f"{'':>12}"
+    return line
+
+
+def _by_unit(live, unit):
+    return next(r for r in live["units"] if r["base_unit"] == unit)
+
+
+def best_line(live) -> str:
+    won, profit = live["best_by_won"], live["best_by_profit"]
+    if won is None:
+        return "  No base unit has exact odds here: no best one can be named."
+    won_text = f"{won} ({pct(_by_unit(live, won)['exact']['won'])} won)"
+    profit_text = f"{_by_unit(live, profit)['exact']['profit_per_run']:+.2f} per run"
+    if not live["best_differ"]:
+        return (
+            f"  Best base unit for this strategy: {won}, by the chance of winning "
+            f"({pct(_by_unit(live, won)['exact']['won'])}) and by the expected profit "
+            f"({profit_text})"
+        )
+    return (
+        f"  Best base unit by the chance of winning: {won_text}; by the expected "
+        f"profit: {profit} ({profit_text}). They differ: choose by what matters to you."
+    )
+
+
+def strategy_lines(live, table) -> list[str]:
+    staked = any(r["exact"] is not None and "staked_per_run" in r["exact"] for r in live["units"])
+    head = STRATEGY_HEAD + (f"{'staked/run':>12}" if staked else "")
+    lines = [
+        f"The strategy that play plays on {table}, exact, for every base unit of the table:",
+        head,
+    ]
+    lines += [_strategy_row(r, staked) for r in live["units"]]
+    best = best_line(live)
+    if live["best_by_won"] is not None and any(
+        r["exact"] is None and r["refused"] is None for r in live["units"]
+    ):
+        best += " (among the units with exact odds)"
+    lines.append(best)
+    lines.append("")
+    lines.append("Measured at the settings asked:")
+    exact = live["exact"]
+    m = live["measured"]
+    if m["profit_low"] is None:
+        profit_range = "no interval from one run"
+    else:
+        profit_range = f"95 %: {m['profit_low']:+.2f} to {m['profit_high']:+.2f}"
+    lines.append(
+        f"  {m['runs']} live runs: Won {pct(m['win_rate'], 1)} "
+        f"(95 %: {pct(m['win_low'], 1)} to {pct(m['win_high'], 1)}), profit "
+        f"{m['profit_per_run']:+.2f} per run ({profit_range}), below the start "
+        f"{pct(m['below_start'], 1)}"
+    )
+    if exact is None:
+        lines.append(f"  Exact odds not available: {live['exact_note']}")
+    elif not m["win_low"] <= exact["won"] <= m["win_high"]:
+        lines.append(
+            f"  The exact chance ({pct(exact['won'])}) lies outside the measured 95 % "
+            "interval: that happens in about 1 session in 20, by the luck of the runs alone."
+        )
+    if not m["ledger_agrees"]:
+        lines.append(
+            "  Ledger: the engine's balance and the table's ledger disagreed "
+            "(play --runs shows where)"
+        )
+    return lines
+
+
+def scheme_lines(scheme, live) -> list[str]:
+    lines = [
+        "What the host's \"optimal base unit\" button computes: the engine's estimate of",
+        "its own simplified scheme (13 numbers, Fibonacci stakes), not of the strategy played:",
+        f"  {'base unit':<12}{'exact':>10}{'estimate':>11}   95 % of 1000-run estimates",
+    ]
+    asked = scheme["asked"]
+    rows = [] if scheme["asked_in_table"] else [(f"{asked['base_unit']} asked", asked)]
+    rows += [
+        (
+            f"{u['base_unit']} asked"
+            if scheme["asked_in_table"] and u == asked
+            else str(u["base_unit"]),
+            u,
+        )
+        for u in scheme["units"]
+    ]
+    lines += ["  " + _unit_line(label, u) for label, u in rows]
+    if "best_base_unit" in scheme:
+        lines.append(
+            f"  Truly best for that scheme: {scheme['best_base_unit']} "
+            f"({pct(scheme['best_exact'])}); a 1000-run search picks a worse one "
+            f"{pct(scheme['another_picked'], 1)} of the time"
+        )
+    pick = scheme["engine_pick"]
+    best = live["best_by_won"]
+    beside = (
+        "no best unit for the strategy played (no exact odds)"
+        if best is None
+        else f"the best for the strategy played is {best}"
+        + ("" if not live["best_differ"] else f" (by expected profit {live['best_by_profit']})")
+    )
+    lines.append(
+        f"  The button picked {pick['base_unit']} ({pct(pick['estimate'])} estimated); {beside}"
+    )
+    return lines
+
+
+def _unit_line(label, u) -> str:
+    exact = pct(u["exact"])
+    if not u["admitted"]:
+        return (
+            f"{label:<12}{exact:>10}{'0.00 %':>11}   not simulated by the search (above "
+            "the goal, the balance or the loss limit)"
+        )
+    estimate = pct(u["estimate"])
+    spread = (
+        f"{pct(u['range_low'])} to {pct(u['range_high'])}"
+        if u["range_low"] is not None
+        else f"no exact chance: {u['exact_note']}"
+    )
+    return f"{label:<12}{exact:>10}{estimate:>11}   {spread}"
