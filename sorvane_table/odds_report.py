@@ -114,6 +114,11 @@ def _exact(odds) -> dict:
         "profit_per_run": odds.expected_profit,
         "bets_per_run": odds.expected_spins,
         "states": odds.states,
+        "staked_numbers": odds.staked_numbers,
+        "staked_chance": odds.staked_chance,
+        "house_edge_numbers": odds.number_edge,
+        "house_edge_chance": odds.chance_edge,
+        "house_take": odds.house_take,
     }
 
 
@@ -167,6 +172,12 @@ def report_lines(doc) -> list[str]:
             f"  Exact:    Won {_pct(exact['won'])}, profit "
             f"{exact['profit_per_run']:+.2f} per run, below the start "
             f"{_pct(exact['below_start'])}, {exact['bets_per_run']:.1f} bets per run"
+        )
+        lines.append(
+            f"            expected staked "
+            f"{exact['staked_numbers'] + exact['staked_chance']:.2f}, of which the house "
+            f"keeps {_pct(exact['house_edge_numbers'])} on the numbers and "
+            f"{_pct(exact['house_edge_chance'])} on the chance"
         )
     m = live["measured"]
     lines.append(

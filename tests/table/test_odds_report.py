@@ -1,4 +1,7 @@
-"""What `odds` says when the strategy's odds cannot be exact."""
+"""What `odds` says of the strategy's exact odds: the house's take beside
+the expected profit, or why there are no exact odds."""
+
+import pytest
 
 from sorvane_table.odds_report import odds_report, report_lines
 from sorvane_table.settings import RunSettings
@@ -22,3 +25,21 @@ def test_without_exact_odds_the_reason_is_shown_beside_the_measured_odds(table_h
     assert any(
         line.startswith("  Ledger:   the engine's balance and the table's ledger") for line in lines
     )
+
+
+@pytest.mark.parametrize(
+    "table, chance_edge",
+    [("Talvori Simulator", "1.35 %"), ("European Roulette", "2.70 %")],
+)
+def test_the_house_take_is_shown_beside_the_expected_profit(table_host, table, chance_edge):
+    settings = RunSettings(0.5, 100, 10, 50, (2.0,), table=table)
+    doc, _agrees = odds_report(table_host, settings, seed=3, runs=2, username="u")
+    exact = doc["strategy"]["exact"]
+    # Wald's identity: what the house keeps of the stakes is the expected loss
+    assert exact["house_take"] == pytest.approx(-exact["profit_per_run"], abs=1e-3)
+    staked = exact["staked_numbers"] + exact["staked_chance"]
+    line = (
+        f"            expected staked {staked:.2f}, of which the house keeps 2.70 % "
+        f"on the numbers and {chance_edge} on the chance"
+    )
+    assert line in report_lines(doc)
