@@ -25,7 +25,7 @@ from scipy.sparse.csgraph import connected_components, reverse_cuthill_mckee
 from .absorbing import ChainError
 
 _NONE = np.iinfo(np.int32).max  # sorts after every state
-_CHUNK = 1 << 20  # states a pass over the whole chain takes at a time
+_CHUNK = 1 << 16  # states a pass over the whole chain takes at a time
 
 
 def solve_outcomes(
@@ -126,7 +126,7 @@ class _Solver:
     def _graph(self):
         """Q's pattern as CSR (successor columns sorted, one entry per
         successor), with the row of each entry."""
-        indptr = np.zeros(self.n + 1, dtype=np.int64)
+        indptr = np.zeros(self.n + 1, dtype=np.int32)
         parts = []
         for s in range(0, self.n, _CHUNK):
             succ = self.succ[s : s + _CHUNK]
@@ -154,9 +154,9 @@ class _Solver:
         cross = label[indices] != label[rows]
         pred_src, pred_ptr, out_count = _predecessors(rows, indices, cross, label, self.n, count)
         del rows, indices, indptr, cross
-        sizes = np.bincount(label, minlength=count)
+        sizes = np.bincount(label, minlength=count).astype(np.int32)
         members = np.argsort(label, kind="stable").astype(np.int32)
-        first = np.zeros(count + 1, dtype=np.int64)
+        first = np.zeros(count + 1, dtype=np.int32)
         np.cumsum(sizes, out=first[1:])
         frontier = np.flatnonzero(out_count == 0)
         solved = 0
@@ -292,9 +292,9 @@ def _predecessors(rows, cols, cross, label, n, count):
     """For each state, the states that step to it from another component
     (CSR over the successor), and each component's count of such steps out."""
     src, dst = rows[cross], cols[cross]
-    out_count = np.bincount(label[src], minlength=count).astype(np.int64)
+    out_count = np.bincount(label[src], minlength=count).astype(np.int32)
     by_dst = np.argsort(dst, kind="stable")
     pred_src = src[by_dst]
-    pred_ptr = np.zeros(n + 1, dtype=np.int64)
+    pred_ptr = np.zeros(n + 1, dtype=np.int32)
     np.cumsum(np.bincount(dst, minlength=n), out=pred_ptr[1:])
     return pred_src, pred_ptr, out_count
