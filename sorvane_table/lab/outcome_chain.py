@@ -71,6 +71,7 @@ class _Solver:
         # 1 / (1 - chance of staying put), for states that can step to
         # themselves (created when the first such state is met).
         self.scale: np.ndarray | None = None
+        self.loops = False  # whether some state can step to itself
 
     # -- one state's row ---------------------------------------------------------
 
@@ -132,6 +133,8 @@ class _Solver:
             succ = self.succ[s : s + _CHUNK]
             self.pattern[s : s + len(succ)] = self._patterns(succ)
             _q, alive = self._chances(np.arange(s, s + len(succ)), succ)
+            here = np.arange(s, s + len(succ))[:, None]
+            self.loops = self.loops or bool(np.any(alive & (succ == here)))
             cols = np.where(alive, succ, _NONE)
             cols.sort(axis=1)
             indptr[s + 1 : s + 1 + len(succ)] = alive.sum(axis=1)
@@ -159,23 +162,27 @@ class _Solver:
         first = np.zeros(count + 1, dtype=np.int32)
         np.cumsum(sizes, out=first[1:])
         frontier = np.flatnonzero(out_count == 0)
+        cyclic = bool(np.max(sizes, initial=0) > 1)
         solved = 0
         while frontier.size:
-            single = frontier[sizes[frontier] == 1]
-            several = frontier[sizes[frontier] > 1]
-            done = [members[first[single]]]
+            if cyclic:
+                single = frontier[sizes[frontier] == 1]
+                several = frontier[sizes[frontier] > 1]
+            else:
+                single, several = frontier, frontier[:0]
+            states = members[first[single]]
             if single.size:
-                self._substitute(done[0])
+                self._substitute(states)
             if several.size:
-                states = members[_ranges(first[several], sizes[several])]
-                self._blocks(states)
-                done.append(states)
-            states = np.concatenate(done)
+                block_states = members[_ranges(first[several], sizes[several])]
+                self._blocks(block_states)
+                states = np.concatenate([states, block_states])
             solved += states.size
-            preds = pred_src[_ranges(pred_ptr[states], pred_ptr[states + 1] - pred_ptr[states])]
-            comps, times = np.unique(label[preds], return_counts=True)
-            out_count[comps] -= times
-            frontier = comps[out_count[comps] == 0]
+            starts = pred_ptr[states]
+            preds = pred_src[_ranges(starts, pred_ptr[states + 1] - starts)]
+            comps = label[preds]
+            np.subtract.at(out_count, comps, 1)
+            frontier = np.unique(comps[out_count[comps] == 0])
         if solved != self.n:
             raise ChainError("the chain's blocks could not be ordered")
         return self.y[0] * (1.0 if self.scale is None else self.scale[0])
@@ -188,9 +195,12 @@ class _Solver:
         succ = self.succ[states]
         q, alive = self._chances(states, succ)
         y = self._collected(states, succ)
-        own = alive & (succ == states[:, None])
-        other = alive & ~own
-        stays = np.flatnonzero(own.any(axis=1))
+        if not self.loops:
+            other, stays = alive, states[:0]
+        else:
+            own = alive & (succ == states[:, None])
+            other = alive & ~own
+            stays = np.flatnonzero(own.any(axis=1))
         if stays.size:  # 1 - q of the step to itself
             if self.scale is None:
                 self.scale = np.ones(self.n)
