@@ -1,4 +1,4 @@
-"""A growing index of non-negative int64 keys, numbered 0, 1, 2, ... in the
+"""A growing index of int64 keys, numbered 0, 1, 2, ... in the
 order they are first seen, looked up a whole array at a time.
 
 It is an open-addressing hash table held in two NumPy arrays (the keys and
@@ -11,7 +11,6 @@ from __future__ import annotations
 
 import numpy as np
 
-_EMPTY = -1
 _MULTIPLIER = np.uint64(0x9E3779B97F4A7C15)  # Fibonacci hashing: spreads nearby keys apart
 _MAX_LOAD = 0.5
 
@@ -24,7 +23,8 @@ class KeyIndex:
     def _allocate(self, bits: int) -> None:
         self._bits = bits
         self._mask = (1 << bits) - 1
-        self._keys = np.full(1 << bits, _EMPTY, dtype=np.int64)
+        self._keys = np.zeros(1 << bits, dtype=np.int64)
+        self._used = np.zeros(1 << bits, dtype=bool)
         self._numbers = np.zeros(1 << bits, dtype=np.int32)
 
     def _slots(self, keys: np.ndarray) -> np.ndarray:
@@ -39,7 +39,7 @@ class KeyIndex:
         while (self.count + keys.size) > _MAX_LOAD * (1 << self._bits):
             self._grow()
         slots = self._find(keys)
-        known = self._keys[slots] == keys
+        known = self._used[slots] & (self._keys[slots] == keys)
         result = np.empty(keys.size, dtype=np.int64)
         result[known] = self._numbers[slots[known]]
         first = np.zeros(keys.size, dtype=bool)
@@ -65,8 +65,8 @@ class KeyIndex:
         slots = self._slots(keys) if slots is None else slots
         pending = np.arange(keys.size)
         while pending.size:
-            held = self._keys[slots[pending]]
-            going = (held != keys[pending]) & (held != _EMPTY)
+            at = slots[pending]
+            going = self._used[at] & (self._keys[at] != keys[pending])
             pending = pending[going]
             slots[pending] = (slots[pending] + 1) & self._mask
         return slots
@@ -75,8 +75,9 @@ class KeyIndex:
         pending = np.arange(new.size)
         while pending.size:
             where = slots[new[pending]]
-            empty = self._keys[where] == _EMPTY
+            empty = ~self._used[where]
             self._keys[where[empty]] = new_keys[pending[empty]]
+            self._used[where[empty]] = True
             lost = self._keys[where] != new_keys[pending]
             pending = pending[lost]
             if pending.size:
@@ -85,15 +86,15 @@ class KeyIndex:
                 slots[moved] = self._find(new_keys[pending], slots[moved])
 
     def _grow(self) -> None:
-        used = self._keys != _EMPTY
-        keys, numbers = self._keys[used], self._numbers[used]
+        keys, numbers = self._keys[self._used], self._numbers[self._used]
         self._allocate(self._bits + 1)
         slots = self._slots(keys)
         pending = np.arange(keys.size)
         while pending.size:  # the keys are distinct: only collisions to resolve
             where = slots[pending]
-            empty = self._keys[where] == _EMPTY
+            empty = ~self._used[where]
             self._keys[where[empty]] = keys[pending[empty]]
+            self._used[where[empty]] = True
             won = self._keys[where] == keys[pending]
             self._numbers[where[won]] = numbers[pending[won]]
             pending = pending[~won]
