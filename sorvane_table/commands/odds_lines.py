@@ -38,11 +38,11 @@ def _label(row) -> str:
 
 STRATEGY_HEAD = (
     f"  {'base unit':<11}{'Won':>9}{'Lost':>9}{'Tied':>9}{'Limit':>9}"
-    f"{'profit/run':>12}{'below start':>13}{'bets/run':>10}"
+    f"{'profit/run':>12}{'below start':>13}{'bets/run':>10}{'staked/run':>12}"
 )
 
 
-def _strategy_row(row, staked: bool) -> str:
+def _strategy_row(row) -> str:
     label = _label(row)
     if row["refused"] is not None:
         # The reason without the advice that follows it (--json has it whole).
@@ -54,11 +54,20 @@ def _strategy_row(row, staked: bool) -> str:
     line = (
         f"  {label:<11}{pct(e['won']):>9}{pct(e['lost']):>9}{pct(e['tied']):>9}"
         f"{pct(e['table_limit']):>9}{e['profit_per_run']:>+12.2f}"
-        f"{pct(e['below_start']):>13}{e['bets_per_run']:>10.1f}"
+        f"{pct(e['below_start']):>13}{e['bets_per_run']:>10.1f}{e['staked_per_run']:>12.2f}"
     )
-    if staked:
-        line += f"{e['staked_per_run']:>12.2f}" if "staked_per_run" in e else f"{'':>12}"
     return line
+
+
+def house_line(e) -> str:
+    """What the house keeps of the stakes of a run: a fair game less its edge
+    on every stake, so the expected profit is about minus this."""
+    return (
+        f"  At the unit asked: expected staked {e['staked_per_run']:.2f}, of which the house "
+        f"keeps {pct(e['house_edge_numbers'])} on the numbers and {pct(e['house_edge_chance'])} "
+        f"on the chance ({e['house_take']:.2f} a run; expected profit "
+        f"{e['profit_per_run']:+.2f})"
+    )
 
 
 def _by_unit(live, unit):
@@ -84,19 +93,19 @@ def best_line(live) -> str:
 
 
 def strategy_lines(live, table) -> list[str]:
-    staked = any(r["exact"] is not None and "staked_per_run" in r["exact"] for r in live["units"])
-    head = STRATEGY_HEAD + (f"{'staked/run':>12}" if staked else "")
     lines = [
         f"The strategy that play plays on {table}, exact, for every base unit of the table:",
-        head,
+        STRATEGY_HEAD,
     ]
-    lines += [_strategy_row(r, staked) for r in live["units"]]
+    lines += [_strategy_row(r) for r in live["units"]]
     best = best_line(live)
     if live["best_by_won"] is not None and any(
         r["exact"] is None and r["refused"] is None for r in live["units"]
     ):
         best += " (among the units with exact odds)"
     lines.append(best)
+    if live["exact"] is not None:
+        lines.append(house_line(live["exact"]))
     lines.append("")
     lines.append("Measured at the settings asked:")
     exact = live["exact"]

@@ -20,6 +20,8 @@ import numpy as np
 
 from ..base.progress import Status
 from .absorbing import solve
+from .key_index import KeyIndex
+from .outcome_chain import solve_outcomes
 
 WIN_POCKETS = 13
 POCKETS = 37
@@ -27,6 +29,7 @@ P_WIN = WIN_POCKETS / POCKETS
 P_LOSS = 1 - P_WIN
 GUARD_LOSSES = 40  # losses in a row the no-rise check looks ahead
 MAX_STATES = 2_000_000
+DICT_STATES = 2_000_000  # amounts floats cannot hold: states one at a time in a dictionary
 
 _YES, _NO = -1, -2
 
@@ -104,11 +107,85 @@ def engine_scheme_odds(
         return SchemeOdds(1.0 if scheme.ending(initial_balance) == _YES else 0.0, 0.0, 0, "no draw")
     if scheme.cannot_rise():
         return SchemeOdds(0.0, 0.0, 0, "cannot rise")
-    rows, cols, probs, yes = _explore(scheme, max_states, status)
-    n = len(yes)
-    rhs = np.column_stack([yes, np.ones(n)])
-    x = solve(n, rows, cols, probs, rhs)
-    return SchemeOdds(float(min(1.0, max(0.0, x[0, 0]))), float(x[0, 1]), n, "chain")
+    try:
+        if not _floats_keep(scheme):
+            raise _NotInFloats
+        successors = _explore_arrays(scheme, max_states, status)
+        n = len(successors)
+        ends = np.array([[1.0], [0.0]])  # "yes", "no"
+        x = solve_outcomes(
+            successors, (P_LOSS, P_WIN), ends, np.zeros(n, dtype=np.int8), np.ones((1, 1))
+        )
+    except _NotInFloats:
+        rows, cols, probs, yes = _explore(scheme, min(max_states, DICT_STATES), status)
+        n = len(yes)
+        x = solve(n, rows, cols, probs, np.column_stack([yes, np.ones(n)]))[0]
+    return SchemeOdds(float(min(1.0, max(0.0, x[0]))), float(x[1]), n, "chain")
+
+
+EXACT_IN_FLOATS = 2**53
+
+
+class _NotInFloats(Exception):
+    """Some amount of the run is an int that floats cannot hold exactly."""
+
+
+def _floats_keep(scheme: _Scheme) -> bool:
+    """Whether the run's amounts are floats, or ints that floats hold
+    exactly, so that float arithmetic gives every value the run's own gives."""
+    values = [scheme.initial_balance, scheme.lower, scheme.target, scheme.base_unit]
+    return all(type(v) is float or (type(v) is int and abs(v) < EXACT_IN_FLOATS) for v in values)
+
+
+def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None) -> np.ndarray:
+    """Every state a run can reach, breadth first a level at a time and
+    numbered as a queue would number them: the loss's and the win's
+    successor of each (a state, or -1 for "yes", -2 for "no")."""
+    balances_seen, states = KeyIndex(), KeyIndex()
+    b = np.array([float(scheme.initial_balance)])
+    k = np.zeros(1, dtype=np.int64)
+    steps = 1 << 16
+
+    def key(balance, step):
+        ids, _first = balances_seen.numbers((balance + 0.0).view(np.int64))
+        return ids * steps + step
+
+    states.numbers(key(b, k))
+    found = []
+    while b.size:
+        top = int(k.max()) + 1
+        if top >= steps or not _floats_keep_steps(scheme, top):
+            raise _NotInFloats
+        floor = np.array([float(scheme.step(i)[0]) for i in range(top + 1)])
+        bet = np.array([float(scheme.step(i)[1]) for i in range(top + 1)])
+        pay = np.array([float(scheme.step(i)[2]) for i in range(top + 1)])
+        lost = b - bet[k]
+        nb = np.column_stack([lost, lost + pay[k]]).ravel()
+        nk = np.column_stack([k + 1, np.zeros_like(k)]).ravel()
+        plays = (nb >= floor[nk]) & (nb < scheme.target)
+        succ = np.where(nb >= scheme.target, _YES, _NO).astype(np.int32)
+        goes = np.flatnonzero(plays)
+        numbers, first = states.numbers(key(nb[goes], nk[goes]))
+        if states.count > max_states:
+            raise TooManyStates(
+                f"more than {max_states:,} states: a larger base unit, or a smaller "
+                "balance, goal or loss limit, makes it smaller"
+            )
+        succ[goes] = numbers
+        found.append(succ.reshape(-1, 2))
+        new = goes[first]
+        b, k = nb[new], nk[new]
+        if status is not None:
+            status.update(f"{states.count:,} states found")
+    return np.concatenate(found)
+
+
+def _floats_keep_steps(scheme: _Scheme, top: int) -> bool:
+    for i in range(top + 1):
+        for v in scheme.step(i):
+            if not (type(v) is float or (type(v) is int and abs(v) < EXACT_IN_FLOATS)):
+                return False
+    return True
 
 
 def engine_scheme_chance(base_unit, initial_balance, goal, max_loss) -> float:

@@ -32,14 +32,16 @@ from ..model import casino as casino_mod
 from ..model.ledger import half_back
 from ..model.money import to_cents
 from ..runs.stakes import Bounds, stake_at
-from .absorbing import ChainError, solve
+from .absorbing import ChainError
+from .key_index import KeyIndex
+from .outcome_chain import solve_outcomes
 
 POCKETS = 37
 NUMBER_HITS = 16  # straight-up numbers other than zero
 CHANCE_HITS = 18  # the even-money chance
 MISSES = 2  # the two numbers backed by neither bet
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage whatever the host says
-MAX_STATES = 1_000_000
+MAX_STATES = 2_000_000
 LARGEST_AMOUNT = 1e11  # floats keep every cent of amounts up to this, with room to spare
 LONGEST_EXPECTED_RUN = 1e9  # spins; beyond this a run practically never ends
 
@@ -59,10 +61,35 @@ class LiveOdds:
     expected_spins: float  # settled bets per run
     states: int  # transient states of the chain
     start: float  # the starting balance, rounded as the engine rounds it
+    staked_numbers: float = 0.0  # money, the mean total staked straight up
+    staked_chance: float = 0.0  # money, the mean total staked on the even-money chance
+    la_partage: bool = False  # zero returns half the even-money stake
 
     @property
     def expected_profit(self) -> float:
         return self.expected_final - self.start
+
+    @property
+    def staked(self) -> float:
+        return self.staked_numbers + self.staked_chance
+
+    @property
+    def number_edge(self) -> float:
+        """The house's share of a straight-up stake: 36/37 comes back on average."""
+        return 1 / POCKETS
+
+    @property
+    def chance_edge(self) -> float:
+        """The house's share of an even-money stake: half of the 1/37 it keeps
+        on zero comes back where la partage returns half."""
+        return 1 / (2 * POCKETS) if self.la_partage else 1 / POCKETS
+
+    @property
+    def house_take(self) -> float:
+        """The expected loss that the edges give: each spin is a fair game less
+        the edge on each stake, so over a run it is the edges times the
+        expected totals staked."""
+        return self.staked_numbers * self.number_edge + self.staked_chance * self.chance_edge
 
 
 @dataclass(frozen=True)
@@ -168,6 +195,9 @@ def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = No
         expected_spins=float(x[6]),
         states=chain.states,
         start=start,
+        staked_numbers=float(x[7]) / 100,
+        staked_chance=float(x[8]) / 100,
+        la_partage=plan.la_partage,
     )
 
 
@@ -184,9 +214,11 @@ def _prob(value) -> float:
 
 
 class _Chain:
-    """The reachable states of a run, found breadth first from the start."""
+    """The reachable states of a run, found breadth first from the start a
+    whole level at a time, numbered in the order a queue would find them."""
 
     OUTCOME_COLUMNS = 5  # won, lost, tied, table limit, below start
+    MOST_STEPS = 1 << 12  # progression steps a state's key has room for
 
     def __init__(self, plan: _Plan, ib, floor, target, max_states, status) -> None:
         self.plan = plan
@@ -196,6 +228,7 @@ class _Chain:
         self.status = status
         self.states = 0
         self._endings: dict[int, tuple] = {}
+        self._table = _StepTable(plan)
 
     def ending(self, b_c: int) -> tuple:
         """The outcome columns and the final balance of a run ending at b_c."""
@@ -225,74 +258,118 @@ class _Chain:
         return b - s.bet < self.floor or b >= self.target or s.stops
 
     def solve(self) -> np.ndarray:
-        p_miss = MISSES / POCKETS
-        p_number, p_chance, p_zero = (NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
+        """The expected outcome columns, final balance (cents), settled
+        spins and cents staked on the numbers and on the chance, from the
+        start."""
         if self.stops_before(self.ib_c, 0):
-            return np.array(self.ending(self.ib_c) + (0.0,))
-        start = (self.ib_c, 0, self.ib_c)
-        index = {start: 0}
-        queue = [start]
-        rows, cols, probs = [], [], []  # transitions among states
-        end_rows, end_cents, end_probs = [], [], []  # transitions into endings
-        floor, target = self.floor, self.target
-        plan, stops_before, max_states = self.plan, self.stops_before, self.max_states
-        # step k -> (stake, the step after a loss, (chance, payout) of each hit)
-        steps: dict[int, tuple[int, int, tuple[tuple[float, int], ...]]] = {}
-        i = 0
-        while i < len(queue):
-            b_c, k, peak = queue[i]
-            step = steps.get(k)
-            if step is None:
-                s = plan.step(k)
-                step = steps[k] = (
-                    s.bet_c,
-                    plan.canonical(k + 1),
-                    ((p_number, s.straight_c), (p_chance, s.chance_c), (p_zero, s.zero_c)),
-                )
-            bet_c, after_loss, hits = step
-            d = b_c - bet_c
-            moves = [(p_miss, (d, after_loss, peak))]
-            for p, paid in hits:
-                nb = d + paid
-                moves.append((p, (nb, 0, nb) if nb >= peak else (nb, k, peak)))
-            for p, key in moves:
-                j = index.get(key)
-                if j is None:
-                    nb = key[0]
-                    v = nb / 100
-                    if v < floor or v >= target or stops_before(nb, key[1]):
-                        j = -1 - nb  # an ending, known by its balance
-                    else:
-                        j = len(queue)
-                        if j >= max_states:
-                            raise NotExact(f"the chain has more than {max_states:,} states")
-                        queue.append(key)
-                    index[key] = j
-                if j >= 0:
-                    rows.append(i)
-                    cols.append(j)
-                    probs.append(p)
-                else:
-                    end_rows.append(i)
-                    end_cents.append(-1 - j)
-                    end_probs.append(p)
-            i += 1
-            if self.status is not None and i % 4096 == 0:
-                self.status.update(f"{i:,} of {len(queue):,} states found")
-        self.states = n = len(queue)
-        rhs = np.zeros((n, self.OUTCOME_COLUMNS + 2))
-        rhs[:, -1] = 1.0  # one settled spin per state visited
-        balances, which = np.unique(np.array(end_cents, dtype=np.int64), return_inverse=True)
-        endings = np.array([self.ending(int(c)) for c in balances]).reshape(-1, 6)
-        np.add.at(
-            rhs[:, :-1],
-            np.array(end_rows, dtype=np.int64),
-            np.array(end_probs)[:, None] * endings[which],
-        )
+            return np.array(self.ending(self.ib_c) + (0.0, 0.0, 0.0))
+        successors, steps, ends = self._explore()
+        table = self._table
+        endings = np.array([self.ending(int(c)) for c in ends]).reshape(-1, 6)
+        used = int(steps.max()) + 1
+        rewards = np.column_stack(
+            [np.ones(used), table.numbers_c[:used], table.chance_stake_c[:used]]
+        ).astype(float)
+        chances = (MISSES / POCKETS, NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
         try:
-            x = solve(n, rows, cols, probs, rhs)
+            x = solve_outcomes(successors, chances, endings, steps, rewards)
         except ChainError as exc:
             raise NotExact(str(exc)) from None
-        if x[0, 6] > LONGEST_EXPECTED_RUN:
-            raise NotExact(f"a run takes {x[0, 6]:.3g} spins on average: practically never ends")
-        return x[0]
+        if x[6] > LONGEST_EXPECTED_RUN:
+            raise NotExact(f"a run takes {x[6]:.3g} spins on average: practically never ends")
+        return x
+
+    def _explore(self):
+        """The four successors of every state (a state's number, or -1 - e for
+        the e-th ending balance), each state's progression step, and the
+        ending balances."""
+        floor, target, table = self.floor, self.target, self.table_limits()
+        lo = math.floor(floor * 100) - 2  # no state below this balance (cents)
+        top = math.ceil(target * 100) + 2  # nor at or above this one, nor its peak
+        spans = (top - lo, self.MOST_STEPS, top - self.ib_c + 1)
+        if spans[0] * spans[1] * spans[2] >= 1 << 62:
+            raise NotExact(
+                "the goal and loss limit span too many cents for the chain: "
+                "a smaller goal or loss limit, or a larger base unit"
+            )
+        width, steps_wide = spans[0], spans[1]
+
+        def keys(b, k, peak):
+            return ((peak - self.ib_c) * steps_wide + k) * width + (b - lo)
+
+        index, ending_index = KeyIndex(), KeyIndex()
+        index.numbers(np.array([keys(self.ib_c, 0, self.ib_c)]))
+        b = np.array([self.ib_c], dtype=np.int64)
+        k = np.zeros(1, dtype=np.int64)
+        peak = b.copy()
+        found, step_parts, end_parts = [], [], []
+        while b.size:
+            step_parts.append(k.astype(np.int16))
+            t = table.upto(int(k.max()) + 1)
+            d = b - t.bet_c[k]
+            nb = np.column_stack([d, d + t.straight_c[k], d + t.chance_c[k], d + t.zero_c[k]])
+            reset = nb >= peak[:, None]
+            reset[:, 0] = False
+            nk = np.where(reset, 0, k[:, None])
+            nk[:, 0] = t.after[k]
+            npk = np.where(reset, nb, peak[:, None])
+            nb, nk, npk = nb.ravel(), nk.ravel(), npk.ravel()
+            if int(nk.max()) >= self.MOST_STEPS:
+                raise NotExact(f"the progression takes more than {self.MOST_STEPS} steps")
+            t = table.upto(int(nk.max()))
+            v = nb / 100
+            ends = (v < floor) | (v >= target) | (v - t.bet[nk] < floor) | t.stops[nk]
+            succ = np.empty(nb.size, dtype=np.int32)
+            goes = np.flatnonzero(~ends)
+            numbers, first = index.numbers(keys(nb[goes], nk[goes], npk[goes]))
+            if index.count > self.max_states:
+                raise NotExact(
+                    f"the chain has more than {self.max_states:,} states: a larger base "
+                    "unit, or a smaller balance, goal or loss limit, makes it smaller"
+                )
+            succ[goes] = numbers
+            stop = np.flatnonzero(ends)
+            end_numbers, end_first = ending_index.numbers(nb[stop])
+            end_parts.append(nb[stop][end_first])
+            succ[stop] = -1 - end_numbers
+            found.append(succ.reshape(-1, 4))
+            new = goes[first]
+            b, k, peak = nb[new], nk[new], npk[new]
+            if self.status is not None:
+                self.status.update(f"{index.count:,} states found")
+        index.release()
+        ending_index.release()
+        self.states = index.count
+        successors = np.concatenate(found)
+        del found
+        return successors, np.concatenate(step_parts), np.concatenate(end_parts)
+
+    def table_limits(self) -> _StepTable:
+        return self._table
+
+
+class _StepTable:
+    """The plan's steps as arrays, extended as deeper steps are reached."""
+
+    def __init__(self, plan: _Plan) -> None:
+        self.plan = plan
+        self.size = 0
+        self.upto(0)
+
+    def upto(self, k: int) -> _StepTable:
+        if k < self.size:
+            return self
+        size = max(k + 1, 2 * self.size)
+        steps = [self.plan.step(i) for i in range(size)]
+        self.bet = np.array([float(s.bet) for s in steps])
+        self.bet_c = np.array([s.bet_c for s in steps], dtype=np.int64)
+        self.straight_c = np.array([s.straight_c for s in steps], dtype=np.int64)
+        self.chance_c = np.array([s.chance_c for s in steps], dtype=np.int64)
+        self.zero_c = np.array([s.zero_c for s in steps], dtype=np.int64)
+        self.stops = np.array([s.stops for s in steps], dtype=bool)
+        self.after = np.array([self.plan.canonical(i + 1) for i in range(size)], dtype=np.int64)
+        # Cents staked on the seventeen numbers and on the even-money chance.
+        self.numbers_c = 17 * (self.straight_c // 36)
+        self.chance_stake_c = self.chance_c // 2
+        self.size = size
+        return self

@@ -13,9 +13,9 @@ from .live_chain import live_exact_or_reason
 
 
 def exact_dict(odds) -> dict:
-    """The chain's figures of one setting as plain values; chances are
-    fractions. The expected total staked is there when the chain gives it."""
-    doc = {
+    """The chain's figures of one setting as plain values; chances (and the
+    house's edges) are fractions, amounts are money."""
+    return {
         "won": odds.won,
         "lost": odds.lost,
         "tied": odds.tied,
@@ -25,11 +25,13 @@ def exact_dict(odds) -> dict:
         "profit_per_run": odds.expected_profit,
         "bets_per_run": odds.expected_spins,
         "states": odds.states,
+        "staked_per_run": odds.staked,
+        "staked_numbers": odds.staked_numbers,
+        "staked_chance": odds.staked_chance,
+        "house_edge_numbers": odds.number_edge,
+        "house_edge_chance": odds.chance_edge,
+        "house_take": odds.house_take,
     }
-    staked = getattr(odds, "expected_staked", None)
-    if staked is not None:
-        doc["staked_per_run"] = staked
-    return doc
 
 
 def unit_row(settings, base_unit, asked: bool, status: Status | None = None) -> dict:

@@ -5,6 +5,7 @@ against closed forms."""
 import random
 from fractions import Fraction
 
+import numpy as np
 import pytest
 import Sorvane
 
@@ -96,3 +97,44 @@ def test_the_balance_is_kept_as_python_computes_it():
 def test_a_chain_larger_than_allowed_is_refused():
     with pytest.raises(TooManyStates):
         engine_scheme_odds(0.01, 100, 10, 50, max_states=1000)
+
+
+def first_way(args):
+    """The chance and spins by the chain as first written: states one at a
+    time in a dictionary, the system handed to absorbing.solve whole."""
+    from sorvane_table.lab import engine_chain
+    from sorvane_table.lab.absorbing import solve
+
+    scheme = engine_chain._Scheme(*args)
+    rows, cols, probs, yes = engine_chain._explore(scheme, 10**6, None)
+    x = solve(len(yes), rows, cols, probs, np.column_stack([yes, np.ones(len(yes))]))
+    return float(min(1.0, max(0.0, x[0, 0]))), float(x[0, 1])
+
+
+@pytest.mark.parametrize(
+    "args",
+    [
+        (0.1, 100, 10, 50),
+        (1, 100, 10, 50),  # ints stay ints
+        (0.5, 100.0, 10.5, 50.25),
+        (0.05, 20, 3.3, 20),
+    ],
+    ids=str,
+)
+def test_the_level_by_level_chain_gives_the_floats_of_the_first_way(args):
+    odds = engine_scheme_odds(*args)
+    assert (odds.chance, odds.expected_spins) == first_way(args)
+
+
+def test_a_chain_with_cycles_agrees_with_the_first_way():
+    # stakes that vanish in the balance leave it where it was: blocks solved by LU
+    odds = engine_scheme_odds(0.01, 1e16, 100, 1000)
+    chance, spins = first_way((0.01, 1e16, 100, 1000))
+    assert odds.chance == pytest.approx(chance, rel=1e-12)
+    assert odds.expected_spins == pytest.approx(spins, rel=1e-12)
+
+
+def test_amounts_floats_cannot_hold_are_followed_as_python_computes_them():
+    # 2**60 + 1 is no float: the balance is followed in Python ints
+    odds = engine_scheme_odds(1, 2**60 + 1, 10, 50)
+    assert (odds.chance, odds.expected_spins) == first_way((1, 2**60 + 1, 10, 50))

@@ -1,6 +1,7 @@
 """The exact odds of the live strategy on the simulated table, against live
 runs of the real engine there (every setting within the runs' 99.9 %
-intervals) and against closed forms."""
+intervals), against closed forms and against the chain as first written;
+every chain solved here also passes Wald's identity."""
 
 import math
 from fractions import Fraction
@@ -12,6 +13,8 @@ from sorvane_table.model.clock import VirtualClock
 from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
 from sorvane_table.runs.summary import wilson
+from support.chain_checks import assert_wald
+from support.reference_live_chain import reference_columns
 from support.suite import SANITIZED, Z999
 
 T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
@@ -60,6 +63,7 @@ def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(
     params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table)
     odds, why = live_exact_or_reason(params)
     assert why is None
+    assert_wald(odds)
     runs = max(40, runs // 4) if SANITIZED else runs
     won, finals, spins = live_runs(table_host, params, runs, first_seed=9000)
     low, high = wilson(won, runs, Z999)
@@ -90,6 +94,7 @@ def test_one_spin_closed_form(table, final):
     assert odds.below_start == pytest.approx(float(2 * W), abs=1e-12)
     assert odds.expected_final == pytest.approx(float(final), abs=1e-9)
     assert odds.expected_spins == pytest.approx(1.0, abs=1e-12)
+    assert_wald(odds)
 
 
 @pytest.mark.parametrize(
@@ -111,6 +116,7 @@ def test_runs_that_stop_before_the_first_bet(params, outcome):
     assert getattr(odds, outcome) == 1.0
     assert (odds.expected_final, odds.expected_spins) == (odds.start, 0.0)
     assert odds.below_start == 0.0  # ending at the start is not below it
+    assert_wald(odds)
 
 
 @pytest.mark.parametrize(
@@ -126,6 +132,60 @@ def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
     assert odds is None and reason in why
 
 
-def test_a_chain_larger_than_allowed_gives_a_reason():
-    with pytest.raises(NotExact, match="more than 100 states"):
+def test_a_chain_larger_than_allowed_says_which_setting_to_change():
+    with pytest.raises(NotExact, match="more than 100 states: a larger base unit, or a smaller"):
         live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
+
+
+def columns(odds):
+    return [
+        odds.won,
+        odds.lost,
+        odds.tied,
+        odds.table_limit,
+        odds.below_start,
+        odds.expected_final,
+        odds.expected_spins,
+    ]
+
+
+def first_way(settings):
+    x = reference_columns(settings)
+    return [min(1.0, max(0.0, float(v))) for v in x[:5]] + [float(x[5]) / 100, float(x[6])]
+
+
+@pytest.mark.parametrize(
+    "params",
+    [
+        RunSettings(0.1, 100, 10, 50, (2.0,), table=T),  # 19,331 states in a few thousand levels
+        RunSettings(0.5, 100, 20, 80, (2.0,), table=F),
+        RunSettings(0.2, 100, 5, 30, (1.5,), table=F),  # odd-cent even-money stakes on zero
+        RunSettings(1, 200, 20, 150, (1.5,), table=T),
+        # the first stake is 0: a step to itself
+        RunSettings(0.0002, 100, 5, 20, (1000.0, 2.0), table=E),
+    ],
+    ids=str,
+)
+def test_a_chain_without_cycles_gives_the_floats_of_the_first_way(params):
+    odds = live_odds(params)
+    assert columns(odds) == first_way(params)
+    assert_wald(odds)
+
+
+@pytest.mark.parametrize(
+    "params",
+    [
+        # a progression that ends in 1.0 stakes the same after every loss: the
+        # balance walks up and down at that step, in blocks of states solved by LU
+        RunSettings(0.1, 100, 10, 50, (2.0, 1.0), table=T),
+        RunSettings(0.2, 100, 10, 50, (1.5, 1.0), table=E),
+        # 0.06 a number and 0.99 on the chance: a won chance loses 3 cents
+        RunSettings(0.05, 30, 1, 5, (1.1,), table=E),
+    ],
+    ids=str,
+)
+def test_a_chain_with_cycles_agrees_with_the_first_way(params):
+    odds = live_odds(params)
+    for new, old in zip(columns(odds), first_way(params), strict=True):
+        assert new == pytest.approx(old, rel=1e-12, abs=1e-12)
+    assert_wald(odds)

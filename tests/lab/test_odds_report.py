@@ -4,7 +4,6 @@ and what runs that end at their starting balance count as."""
 import copy
 import math
 import statistics
-import types
 
 import pytest
 from scipy.stats import t
@@ -12,7 +11,7 @@ from scipy.stats import t
 from sorvane_table.commands.odds_lines import pct, report_lines, strategy_lines
 from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.lab.odds import odds_report
-from sorvane_table.lab.strategy_units import best_units, exact_dict
+from sorvane_table.lab.strategy_units import best_units
 from sorvane_table.lab.sweep_cells import RunEnd, tally_end
 from sorvane_table.runs.one_run import play_results
 from sorvane_table.runs.seeds import run_seeds
@@ -196,16 +195,24 @@ MEASURED = {
 }
 
 
-@pytest.mark.parametrize("staked", [None, 812.4])
-def test_the_expected_total_staked_is_shown_where_the_chain_gives_it(staked):
-    figures = dict(won=0.6, lost=0.0, tied=0.0, table_limit=0.4, below_start=0.4)
-    figures.update(expected_final=95.0, expected_profit=-5.0, expected_spins=7.0, states=9)
-    if staked is not None:
-        figures["expected_staked"] = staked
-    exact = exact_dict(types.SimpleNamespace(**figures))
-    assert exact.get("staked_per_run") == staked
-    row = {"base_unit": 1, "asked": True, "refused": None, "exact": exact, "exact_note": None}
-    best = best_units([row])
-    lines = strategy_lines({"units": [row], **best, "exact": exact, "measured": MEASURED}, "T")
-    assert ("staked/run" in lines[1]) == (staked is not None)
-    assert ("812.40" in lines[2]) == (staked is not None)
+@pytest.mark.parametrize(
+    "table, chance_edge",
+    [("Talvori Simulator", "1.35 %"), ("European Roulette", "2.70 %")],
+)
+def test_the_house_take_is_shown_beside_the_expected_profit(table_host, table, chance_edge):
+    settings = RunSettings(0.5, 100, 10, 50, (2.0,), table=table)
+    doc, _agrees = odds_report(table_host, settings, seed=3, runs=2, username="u")
+    exact = doc["strategy"]["exact"]
+    # Wald's identity: what the house keeps of the stakes is the expected loss
+    assert exact["house_take"] == pytest.approx(-exact["profit_per_run"], abs=1e-3)
+    staked = exact["staked_numbers"] + exact["staked_chance"]
+    assert exact["staked_per_run"] == staked > 0
+    lines = report_lines(doc)
+    assert "staked/run" in lines[3] and f"{staked:.2f}" in lines[4]
+    assert any(
+        line.startswith(
+            f"  At the unit asked: expected staked {staked:.2f}, of which the house keeps "
+            f"2.70 % on the numbers and {chance_edge} on the chance"
+        )
+        for line in lines
+    )
