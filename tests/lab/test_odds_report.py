@@ -149,6 +149,7 @@ def _exact(won, profit):
         "below_start": lost,
         "profit_per_run": profit,
         "bets_per_run": 9.0,
+        "staked_per_run": 100.0,
     }
 
 
@@ -208,7 +209,8 @@ def test_the_house_take_is_shown_beside_the_expected_profit(table_host, table, c
     staked = exact["staked_numbers"] + exact["staked_chance"]
     assert exact["staked_per_run"] == staked > 0
     lines = report_lines(doc)
-    assert "staked/run" in lines[3] and f"{staked:.2f}" in lines[4]
+    asked = next(line for line in lines if line.startswith("  0.5 asked"))
+    assert "staked/run" in lines[3] and asked.endswith(f"{staked:.2f}")
     assert any(
         line.startswith(
             f"  At the unit asked: expected staked {staked:.2f}, of which the house keeps "
