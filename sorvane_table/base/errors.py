@@ -26,3 +26,23 @@ class ClusterUnavailable(ToolError):
 
 class InstallError(ToolError):
     """The stand-in host page cannot be copied or the installer failed on it."""
+
+
+# The exact odds: a setting whose chain cannot be had says why, beside the
+# measured odds, instead of ending the command.
+
+
+class NoExactOdds(ToolError):
+    """The exact odds of a setting cannot be worked out; the message says why."""
+
+
+class NotExact(NoExactOdds):
+    """These settings cannot be followed to the cent by the chain."""
+
+
+class TooManyStates(NoExactOdds):
+    """The chain is larger than the calculation allows."""
+
+
+class ChainError(NoExactOdds):
+    """The chain cannot be solved to the precision asked for."""

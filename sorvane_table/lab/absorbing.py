@@ -24,9 +24,7 @@ import scipy.sparse as sp
 import scipy.sparse.linalg as spla
 from scipy.sparse.csgraph import connected_components
 
-
-class ChainError(Exception):
-    """The chain cannot be solved to the precision asked for."""
+from ..base.errors import ChainError
 
 
 def solve(n: int, rows, cols, probs, rhs, tolerance: float = 1e-12) -> np.ndarray:

@@ -18,6 +18,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from ..base.errors import TooManyStates
 from ..base.progress import Status
 from .absorbing import solve
 from .key_index import KeyIndex
@@ -32,10 +33,6 @@ MAX_STATES = 2_000_000
 DICT_STATES = 2_000_000  # amounts floats cannot hold: states one at a time in a dictionary
 
 _YES, _NO = -1, -2
-
-
-class TooManyStates(Exception):
-    """The chain is larger than the calculation allows."""
 
 
 @dataclass(frozen=True)

@@ -7,8 +7,8 @@ from __future__ import annotations
 
 from dataclasses import asdict, dataclass
 
-from .absorbing import ChainError
-from .engine_chain import TooManyStates, engine_scheme_odds
+from ..base.errors import ChainError, TooManyStates
+from .engine_chain import engine_scheme_odds
 from .estimate_noise import estimate_range, search_noise
 
 

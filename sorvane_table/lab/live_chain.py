@@ -27,12 +27,12 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from ..base.errors import ChainError, NotExact
 from ..base.progress import Status
 from ..model import casino as casino_mod
 from ..model.ledger import half_back
 from ..model.money import to_cents
 from ..runs.stakes import Bounds, stake_at
-from .absorbing import ChainError
 from .key_index import KeyIndex
 from .outcome_chain import solve_outcomes
 
@@ -44,10 +44,6 @@ ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage wh
 MAX_STATES = 2_000_000
 LARGEST_AMOUNT = 1e11  # floats keep every cent of amounts up to this, with room to spare
 LONGEST_EXPECTED_RUN = 1e9  # spins; beyond this a run practically never ends
-
-
-class NotExact(Exception):
-    """These settings cannot be followed to the cent by the chain."""
 
 
 @dataclass(frozen=True)

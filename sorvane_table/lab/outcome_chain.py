@@ -22,7 +22,7 @@ import scipy.sparse as sp
 import scipy.sparse.linalg as spla
 from scipy.sparse.csgraph import connected_components, reverse_cuthill_mckee
 
-from .absorbing import ChainError
+from ..base.errors import ChainError
 
 _NONE = np.iinfo(np.int32).max  # sorts after every state
 _CHUNK = 1 << 16  # states a pass over the whole chain takes at a time

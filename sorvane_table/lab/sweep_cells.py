@@ -110,8 +110,8 @@ def with_exact(
     its table (chance of winning, expected profit, chance of ending below the
     start, bets; where the chain follows it to the cent) and the engine's own
     scheme's chance. `live` and `scheme` are caches shared by the cells of a sweep."""
-    from .absorbing import ChainError
-    from .engine_chain import TooManyStates, engine_scheme_chance
+    from ..base.errors import ChainError, TooManyStates
+    from .engine_chain import engine_scheme_chance
     from .live_chain import live_exact_or_reason
 
     if summary.not_played:  # never bets: nothing to be exact about

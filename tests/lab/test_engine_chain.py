@@ -9,7 +9,8 @@ import numpy as np
 import pytest
 import Sorvane
 
-from sorvane_table.lab.engine_chain import TooManyStates, engine_scheme_chance, engine_scheme_odds
+from sorvane_table.base.errors import TooManyStates
+from sorvane_table.lab.engine_chain import engine_scheme_chance, engine_scheme_odds
 from sorvane_table.runs.summary import wilson
 from support.suite import SANITIZED, Z999
 

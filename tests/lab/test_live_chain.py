@@ -8,7 +8,8 @@ from fractions import Fraction
 
 import pytest
 
-from sorvane_table.lab.live_chain import NotExact, live_exact_or_reason, live_odds
+from sorvane_table.base.errors import NotExact
+from sorvane_table.lab.live_chain import live_exact_or_reason, live_odds
 from sorvane_table.model.clock import VirtualClock
 from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
