@@ -48,27 +48,29 @@ def run_all(functions, times):
 def test_repeated_calls_do_not_grow_objects_or_memory(host):
     functions = calls(host)
     random.seed(1)
+
+    def traced_growth():
+        """Objects and traced bytes that 300 rounds of every call leave."""
+        host.calls.clear()
+        gc.collect()
+        objects, (before, _) = len(gc.get_objects()), tracemalloc.get_traced_memory()
+        run_all(functions, 300)
+        host.calls.clear()
+        gc.collect()
+        return len(gc.get_objects()) - objects, tracemalloc.get_traced_memory()[0] - before
+
     # The warm-up runs traced too: the interpreter's free lists fill up with
     # traced blocks and would otherwise look like growth.
     tracemalloc.start()
     try:
         run_all(functions, 300)
-        host.calls.clear()
-        gc.collect()
-        objects = len(gc.get_objects())
-        before = tracemalloc.take_snapshot()
-        run_all(functions, 300)
-        host.calls.clear()
-        gc.collect()
-        after = tracemalloc.take_snapshot()
+        growth = [traced_growth() for _ in range(3)]
     finally:
         tracemalloc.stop()
-    stats = after.compare_to(before, "lineno")
-    grown = sum(stat.size_diff for stat in stats)
-    del before, after, stats
-    gc.collect()
-    assert len(gc.get_objects()) - objects < 100
-    assert grown < 16 * 1024, grown
+    # A leak grows in every round; a block the interpreter takes once (a
+    # larger stack, a cache) shows in one round only.
+    assert min(objects for objects, _ in growth) < 100, growth
+    assert min(grown for _, grown in growth) < 16 * 1024, growth
 
 
 @pytest.mark.parametrize("make_random", [lambda: random, lambda: random.Random(3)])

@@ -71,10 +71,11 @@ def test_repeated_calls_do_not_grow(plenvik, tmp_path):
     try:
         with contextlib.redirect_stdout(Discard()):
             measure(100, work)  # warm-up: caches, interned names, first imports
-            object_growth, memory_growth = measure(600, work)
+            growth = [measure(600, work) for _ in range(3)]
     finally:
         tracemalloc.stop()
     assert sorted(p.name for p in tmp_path.iterdir()) == ["folder.html", "page.html"]
-    # One object kept by any single call would show as 600.
-    assert object_growth < 100, object_growth
-    assert memory_growth < 64 * 1024, memory_growth
+    # One object kept by any single call would show as 600 in every round; a
+    # block the interpreter takes once shows in one round only.
+    assert min(objects for objects, _ in growth) < 100, growth
+    assert min(memory for _, memory in growth) < 64 * 1024, growth
