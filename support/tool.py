@@ -4,6 +4,7 @@ of its own."""
 import csv
 import json
 import os
+import signal
 import subprocess
 import sys
 
@@ -36,6 +37,8 @@ def tool_json(*args, cwd):
 
 
 def tool_process(*args, cwd, env=None):
+    """The tool started in the background, leading a process group of its
+    own: its workers can be ended with it (`end_group`)."""
     return subprocess.Popen(
         [sys.executable, "-m", "sorvane_table", *args],
         cwd=cwd,
@@ -43,7 +46,18 @@ def tool_process(*args, cwd, env=None):
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
         text=True,
+        start_new_session=True,
     )
+
+
+def end_group(proc):
+    """The tool and every process it started (workers, their server) ended
+    at once; a tool left running by a failed test leaves nothing behind."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.communicate()
 
 
 def rows(path):

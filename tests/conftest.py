@@ -18,7 +18,7 @@ from support import ROOT, built
 from support.fake_host import Host
 from support.suite import TIMEOUT_SCALE
 from support.table import corvello, live_graph
-from support.tool import tool_process
+from support.tool import end_group, tool_process
 
 built.install()
 _import_host = Host()
@@ -127,9 +127,7 @@ def start_tool():
 
     yield start
     for proc in started:
-        if proc.poll() is None:
-            proc.kill()
-            proc.communicate()
+        end_group(proc)
 
 
 @pytest.fixture

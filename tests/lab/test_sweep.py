@@ -107,6 +107,7 @@ def test_bad_grids_are_refused_in_one_line(tmp_path, args, says):
     assert done.returncode == 2 and says in done.stderr and "Traceback" not in done.stderr
 
 
+@pytest.mark.timeout(180)  # its own wait for the end is a minute
 def test_ctrl_c_keeps_the_cells_that_finished(tmp_path, start_tool):
     # 40,000 runs: far more than two workers play before the interrupt.
     proc = start_tool(

@@ -437,6 +437,9 @@ def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
 
 
 # A run count beyond what any machine could finish starts at once all the same.
+# Waits of its own (up to a minute for the runs, another for the end) on a
+# loaded machine: the test's timeout leaves room for them to speak first.
+@pytest.mark.timeout(180)
 @pytest.mark.parametrize("runs", ["100000", "99999999999999"])
 def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool, runs):
     proc = start_tool("play", "--runs", runs, "--seed", "1", "--jobs", "3", cwd=tmp_path)
@@ -461,6 +464,9 @@ def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_
     assert "the records written so far are kept" in stderr
 
 
+# Waits of its own (up to a minute for the runs, another for the end) on a
+# loaded machine: the test's timeout leaves room for them to speak first.
+@pytest.mark.timeout(180)
 def test_ctrl_c_stops_a_real_time_run_and_its_page_stops_reloading(tmp_path, start_tool):
     proc = start_tool("play", "--real-time", cwd=tmp_path)
     page = tmp_path / "table-data" / "live-stats.html"

@@ -116,6 +116,9 @@ def alive(pid: int) -> bool:
     return state != "Z"
 
 
+# Waits of its own (up to a minute for the runs, another for the end) on a
+# loaded machine: the test's timeout leaves room for them to speak first.
+@pytest.mark.timeout(180)
 def test_ctrl_c_stops_every_worker_and_keeps_the_finished_runs(tmp_path, start_tool):
     proc = start_tool("play", "--runs", "100000", "--seed", "1", "--jobs", "3", cwd=tmp_path)
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
