@@ -18,6 +18,7 @@ import itertools
 import math
 import multiprocessing
 import os
+import queue
 import re
 import signal
 import socket
@@ -25,6 +26,7 @@ import sys
 from collections.abc import Callable, Iterable, Iterator, Sized
 
 from ..base.errors import ClusterUnavailable
+from ..base.interrupts import held_interrupts
 
 # Batches per worker and the largest batch: enough batches for the workers to
 # share the work out evenly and for a progress bar to move, few enough that
@@ -154,26 +156,35 @@ def _on_processes(function, items, count, jobs) -> Iterator[tuple[int, object]]:
         initargs=(stop_request,),
     )
     runner = functools.partial(_run_batch, function)
-    pending: set[concurrent.futures.Future] = set()
+    # Each finished batch is handed over on a queue by its future's callback.
+    # Waiting there, a Ctrl-C interrupts one plain lock; concurrent.futures'
+    # own wait() takes the lock of every future in flight each time, and a
+    # Ctrl-C between two of them left some held, so that the pool could never
+    # set their results and its shutdown waited for ever.
+    arrived: queue.SimpleQueue = queue.SimpleQueue()
+    in_flight = 0
 
     def submit_next() -> None:
-        batch = next(work, None)
-        if batch is not None:
-            with _streams_unflushed():
-                pending.add(pool.submit(runner, batch))
+        nonlocal in_flight
+        # A Ctrl-C in the middle of submit() could leave the pool with a work
+        # item it never hands out: the interrupt takes effect once it is in.
+        with held_interrupts():
+            batch = next(work, None)
+            if batch is not None:
+                with _streams_unflushed():
+                    future = pool.submit(runner, batch)
+                future.add_done_callback(arrived.put)
+                in_flight += 1
 
     finished = False
     try:
         for _ in range(jobs * _PROCESS_BATCHES[0]):  # as many batches ahead as in flight
             submit_next()
-        while pending:
-            done, _ = concurrent.futures.wait(
-                pending, return_when=concurrent.futures.FIRST_COMPLETED
-            )
-            for future in done:
-                pending.discard(future)
-                submit_next()
-                yield from future.result()
+        while in_flight:
+            future = arrived.get()
+            in_flight -= 1
+            submit_next()
+            yield from future.result()
         finished = True
     finally:
         if not finished:
@@ -297,14 +308,16 @@ def _on_cluster(function, items, count, address) -> Iterator[tuple[int, object]]
         arrived = distributed.as_completed(loop=client.loop)
 
         def submit_next() -> None:
-            batch = next(work, None)
-            if batch is not None:
-                # pure=False: every batch is its own task, even were two alike.
-                # A batch whose worker dies is run again by the scheduler, and
-                # its results come back once, from the run that finished.
-                future = client.submit(runner, batch, pure=False)
-                in_flight.add(future)
-                arrived.add(future)
+            with held_interrupts():  # a batch submitted is a batch in flight
+                batch = next(work, None)
+                if batch is not None:
+                    # pure=False: every batch is its own task, even were two
+                    # alike. A batch whose worker dies is run again by the
+                    # scheduler, and its results come back once, from the
+                    # run that finished.
+                    future = client.submit(runner, batch, pure=False)
+                    in_flight.add(future)
+                    arrived.add(future)
 
         for _ in range(workers * _CLUSTER_BATCHES[0]):  # as many batches ahead as in flight
             submit_next()
