@@ -75,8 +75,11 @@ void write_and_move(PyObject* os, PyObject* temp, PyObject* target, PyObject* li
 
 capi::Ref resolve_path(PyObject* path) {
     if (PyUnicode_Check(path) || PyBytes_Check(path)) return capi::Ref::borrow(path);
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(path));
-    if (!capi::optional_attr(type, capi::name("__fspath__").get())) return capi::Ref::borrow(path);
+    // The type held while its attributes are looked up: a lookup can run
+    // Python code, which may give the object another class.
+    capi::Ref type = capi::Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(path)));
+    if (!capi::optional_attr(type.get(), capi::name("__fspath__").get()))
+        return capi::Ref::borrow(path);
     return capi::check(PyOS_FSPath(path));
 }
 
