@@ -41,7 +41,8 @@ NUMBER_HITS = 16  # straight-up numbers other than zero
 CHANCE_HITS = 18  # the even-money chance
 MISSES = 2  # the two numbers backed by neither bet
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage whatever the host says
-MAX_STATES = 2_000_000
+MAX_STATES = 20_000_000
+_LEVEL_PIECE = 1 << 16  # states of a level whose successors are found at a time
 LARGEST_AMOUNT = 1e11  # floats keep every cent of amounts up to this, with room to spare
 LONGEST_EXPECTED_RUN = 1e9  # spins; beyond this a run practically never ends
 
@@ -205,6 +206,13 @@ def live_exact_or_reason(settings, **kwargs):
         return None, str(exc)
 
 
+def _solving(status: Status | None):
+    """What tells `status` how far the solve has come."""
+    if status is None:
+        return None
+    return lambda done, n: status.update(f"solving the chain: {done:,} of {n:,} states")
+
+
 def _prob(value) -> float:
     return float(min(1.0, max(0.0, value)))
 
@@ -268,7 +276,9 @@ class _Chain:
         ).astype(float)
         chances = (MISSES / POCKETS, NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
         try:
-            x = solve_outcomes(successors, chances, endings, steps, rewards)
+            x = solve_outcomes(
+                successors, chances, endings, steps, rewards, progress=_solving(self.status)
+            )
         except ChainError as exc:
             raise NotExact(str(exc)) from None
         if x[6] > LONGEST_EXPECTED_RUN:
@@ -279,7 +289,7 @@ class _Chain:
         """The four successors of every state (a state's number, or -1 - e for
         the e-th ending balance), each state's progression step, and the
         ending balances."""
-        floor, target, table = self.floor, self.target, self.table_limits()
+        floor, target = self.floor, self.target
         lo = math.floor(floor * 100) - 2  # no state below this balance (cents)
         top = math.ceil(target * 100) + 2  # nor at or above this one, nor its peak
         spans = (top - lo, self.MOST_STEPS, top - self.ib_c + 1)
@@ -288,60 +298,70 @@ class _Chain:
                 "the goal and loss limit span too many cents for the chain: "
                 "a smaller goal or loss limit, or a larger base unit"
             )
-        width, steps_wide = spans[0], spans[1]
-
-        def keys(b, k, peak):
-            return ((peak - self.ib_c) * steps_wide + k) * width + (b - lo)
-
-        index, ending_index = KeyIndex(), KeyIndex()
-        index.numbers(np.array([keys(self.ib_c, 0, self.ib_c)]))
+        self._width, self._steps_wide, self._lo = spans[0], spans[1], lo
+        self._index, self._ending_index = KeyIndex(), KeyIndex()
+        self._found, self._step_parts, self._end_parts = [], [], []
+        self._index.numbers(self._keys(np.array([self.ib_c]), np.zeros(1), np.array([self.ib_c])))
         b = np.array([self.ib_c], dtype=np.int64)
         k = np.zeros(1, dtype=np.int64)
         peak = b.copy()
-        found, step_parts, end_parts = [], [], []
         while b.size:
-            step_parts.append(k.astype(np.int16))
-            t = table.upto(int(k.max()) + 1)
-            d = b - t.bet_c[k]
-            nb = np.column_stack([d, d + t.straight_c[k], d + t.chance_c[k], d + t.zero_c[k]])
-            reset = nb >= peak[:, None]
-            reset[:, 0] = False
-            nk = np.where(reset, 0, k[:, None])
-            nk[:, 0] = t.after[k]
-            npk = np.where(reset, nb, peak[:, None])
-            nb, nk, npk = nb.ravel(), nk.ravel(), npk.ravel()
-            if int(nk.max()) >= self.MOST_STEPS:
-                raise NotExact(f"the progression takes more than {self.MOST_STEPS} steps")
-            t = table.upto(int(nk.max()))
-            v = nb / 100
-            ends = (v < floor) | (v >= target) | (v - t.bet[nk] < floor) | t.stops[nk]
-            succ = np.empty(nb.size, dtype=np.int32)
-            goes = np.flatnonzero(~ends)
-            numbers, first = index.numbers(keys(nb[goes], nk[goes], npk[goes]))
-            if index.count > self.max_states:
-                raise NotExact(
-                    f"the chain has more than {self.max_states:,} states: a larger base "
-                    "unit, or a smaller balance, goal or loss limit, makes it smaller"
+            # A level a piece at a time, so that its work arrays stay small;
+            # the states are numbered in the same order all the same.
+            found = [
+                self._successors(
+                    b[s : s + _LEVEL_PIECE], k[s : s + _LEVEL_PIECE], peak[s : s + _LEVEL_PIECE]
                 )
-            succ[goes] = numbers
-            stop = np.flatnonzero(ends)
-            end_numbers, end_first = ending_index.numbers(nb[stop])
-            end_parts.append(nb[stop][end_first])
-            succ[stop] = -1 - end_numbers
-            found.append(succ.reshape(-1, 4))
-            new = goes[first]
-            b, k, peak = nb[new], nk[new], npk[new]
+                for s in range(0, b.size, _LEVEL_PIECE)
+            ]
+            b, k, peak = (np.concatenate(part) for part in zip(*found, strict=True))
             if self.status is not None:
-                self.status.update(f"{index.count:,} states found")
-        index.release()
-        ending_index.release()
-        self.states = index.count
-        successors = np.concatenate(found)
-        del found
-        return successors, np.concatenate(step_parts), np.concatenate(end_parts)
+                self.status.update(f"{self._index.count:,} states found")
+        self.states = self._index.count
+        self._index.release()
+        self._ending_index.release()
+        successors = np.concatenate(self._found)
+        self._found = []
+        return successors, np.concatenate(self._step_parts), np.concatenate(self._end_parts)
 
-    def table_limits(self) -> _StepTable:
-        return self._table
+    def _keys(self, b, k, peak):
+        return ((peak - self.ib_c) * self._steps_wide + k) * self._width + (b - self._lo)
+
+    def _successors(self, b, k, peak):
+        """Number the successors of the states (b, k, peak), each new state
+        once; returns the new states."""
+        floor, target, table = self.floor, self.target, self._table
+        self._step_parts.append(k.astype(np.int16))
+        t = table.upto(int(k.max()) + 1)
+        d = b - t.bet_c[k]
+        nb = np.column_stack([d, d + t.straight_c[k], d + t.chance_c[k], d + t.zero_c[k]])
+        reset = nb >= peak[:, None]
+        reset[:, 0] = False
+        nk = np.where(reset, 0, k[:, None])
+        nk[:, 0] = t.after[k]
+        npk = np.where(reset, nb, peak[:, None])
+        nb, nk, npk = nb.ravel(), nk.ravel(), npk.ravel()
+        if int(nk.max()) >= self.MOST_STEPS:
+            raise NotExact(f"the progression takes more than {self.MOST_STEPS} steps")
+        t = table.upto(int(nk.max()))
+        v = nb / 100
+        ends = (v < floor) | (v >= target) | (v - t.bet[nk] < floor) | t.stops[nk]
+        succ = np.empty(nb.size, dtype=np.int32)
+        goes = np.flatnonzero(~ends)
+        numbers, first = self._index.numbers(self._keys(nb[goes], nk[goes], npk[goes]))
+        if self._index.count > self.max_states:
+            raise NotExact(
+                f"the chain has more than {self.max_states:,} states: a larger base "
+                "unit, or a smaller balance, goal or loss limit, makes it smaller"
+            )
+        succ[goes] = numbers
+        stop = np.flatnonzero(ends)
+        end_numbers, end_first = self._ending_index.numbers(nb[stop])
+        self._end_parts.append(nb[stop][end_first])
+        succ[stop] = -1 - end_numbers
+        self._found.append(succ.reshape(-1, 4))
+        new = goes[first]
+        return nb[new], nk[new], npk[new]
 
 
 class _StepTable:

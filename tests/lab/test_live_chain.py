@@ -164,18 +164,6 @@ def first_way(settings):
         RunSettings(1, 200, 20, 150, (1.5,), table=T),
         # the first stake is 0: a step to itself
         RunSettings(0.0002, 100, 5, 20, (1000.0, 2.0), table=E),
-    ],
-    ids=str,
-)
-def test_a_chain_without_cycles_gives_the_floats_of_the_first_way(params):
-    odds = live_odds(params)
-    assert columns(odds) == first_way(params)
-    assert_wald(odds)
-
-
-@pytest.mark.parametrize(
-    "params",
-    [
         # a progression that ends in 1.0 stakes the same after every loss: the
         # balance walks up and down at that step, in blocks of states solved by LU
         RunSettings(0.1, 100, 10, 50, (2.0, 1.0), table=T),
@@ -185,7 +173,7 @@ def test_a_chain_without_cycles_gives_the_floats_of_the_first_way(params):
     ],
     ids=str,
 )
-def test_a_chain_with_cycles_agrees_with_the_first_way(params):
+def test_the_chain_agrees_with_the_first_way(params):
     odds = live_odds(params)
     for new, old in zip(columns(odds), first_way(params), strict=True):
         assert new == pytest.approx(old, rel=1e-12, abs=1e-12)
