@@ -1,7 +1,9 @@
-"""The exact chain of the strategy played at three sizes, about 10^5, 10^6
-and 10^7 transient states, side by side: states, seconds and the peak
-memory the chain added to the process (bytes a state). Each size runs in a
-process of its own, so that each peak is its own.
+"""The exact chains at three sizes, about 10^5, 10^6 and 10^7 transient
+states, side by side: the strategy played (live) and the engine's own scheme
+(what the host's button computes), with states, seconds and the peak memory
+the chain added to the process (bytes a state), and each size's time and
+bytes a state as a ratio to the smallest's. Each chain runs in a process of
+its own, so that each peak is its own.
 
     .venv-3.12/bin/python bench/chain_size.py [--sizes small,medium,large]
 """
@@ -13,15 +15,22 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-# name -> base unit, balance, goal, loss limit, progression, table
-CHAINS = {
+# size -> base unit, balance, goal, loss limit, progression, table
+LIVE = {
     "small": (0.1, 100, 1, 20, (1.5,), "Talvori Simulator"),
     "medium": (0.5, 100, 10, 50, (1.2,), "European Roulette"),
-    "large": (0.1, 100, 10, 50, (1.5,), "Talvori Simulator"),
+    "large": (0.1, 100, 12, 50, (1.5,), "Talvori Simulator"),
+}
+# size -> base unit, balance, goal, loss limit
+ENGINE = {
+    "small": (0.02, 100, 10, 50),
+    "medium": (0.01, 100, 15, 70),
+    "large": (0.005, 300, 30, 250),
 }
 
 _ONE = r"""
 import sys, time
+from sorvane_table.lab.engine_chain import engine_scheme_odds
 from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.runs.settings import RunSettings
 
@@ -32,19 +41,22 @@ def status(key):
                 return int(line.split()[1]) * 1024
     return 0
 
-unit, balance, goal, loss, progression, table = eval(sys.argv[1])
-settings = RunSettings(unit, balance, goal, loss, progression, table=table)
+kind, args = sys.argv[1], eval(sys.argv[2])
 before = status("VmRSS:")
 start = time.perf_counter()
-odds = live_odds(settings, max_states=20_000_000)
+if kind == "live":
+    unit, balance, goal, loss, progression, table = args
+    odds = live_odds(RunSettings(unit, balance, goal, loss, progression, table=table))
+else:
+    odds = engine_scheme_odds(*args)
 seconds = time.perf_counter() - start
 print(odds.states, seconds, status("VmHWM:") - before)
 """
 
 
-def measure(args) -> tuple[int, float, int]:
+def measure(kind: str, args) -> tuple[int, float, int]:
     done = subprocess.run(
-        [sys.executable, "-c", _ONE, repr(args)],
+        [sys.executable, "-c", _ONE, kind, repr(args)],
         cwd=ROOT,
         capture_output=True,
         text=True,
@@ -56,17 +68,28 @@ def measure(args) -> tuple[int, float, int]:
 
 def main() -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--sizes", default=",".join(CHAINS), help="which of small,medium,large")
+    p.add_argument("--sizes", default=",".join(LIVE), help="which of small,medium,large")
+    p.add_argument(
+        "--chains", default="live,engine", help="which of live (the strategy), engine (its scheme)"
+    )
     opts = p.parse_args()
-    print(f"{'chain':<8}{'states':>12}{'seconds':>10}{'peak MB':>10}{'bytes/state':>13}  settings")
-    for name in opts.sizes.split(","):
-        args = CHAINS[name]
-        states, seconds, peak = measure(args)
-        print(
-            f"{name:<8}{states:>12,}{seconds:>10.1f}{peak / 2**20:>10.0f}"
-            f"{peak / max(1, states):>13.0f}  {args}",
-            flush=True,
-        )
+    print(
+        f"{'chain':<8}{'size':<8}{'states':>12}{'seconds':>9}{'µs/state':>10}{'peak MB':>9}"
+        f"{'B/state':>9}{'time ×':>8}{'B ×':>6}  settings"
+    )
+    for kind in opts.chains.split(","):
+        first = None
+        for name in opts.sizes.split(","):
+            args = (LIVE if kind == "live" else ENGINE)[name]
+            states, seconds, peak = measure(kind, args)
+            per_state, bytes_state = seconds / max(1, states) * 1e6, peak / max(1, states)
+            first = first or (per_state, bytes_state)
+            print(
+                f"{kind:<8}{name:<8}{states:>12,}{seconds:>9.1f}{per_state:>10.2f}"
+                f"{peak / 2**20:>9.0f}{bytes_state:>9.0f}{per_state / first[0]:>8.2f}"
+                f"{bytes_state / first[1]:>6.2f}  {args}",
+                flush=True,
+            )
     return 0
 
 

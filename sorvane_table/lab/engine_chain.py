@@ -29,7 +29,7 @@ POCKETS = 37
 P_WIN = WIN_POCKETS / POCKETS
 P_LOSS = 1 - P_WIN
 GUARD_LOSSES = 40  # losses in a row the no-rise check looks ahead
-MAX_STATES = 2_000_000
+MAX_STATES = 20_000_000
 DICT_STATES = 2_000_000  # amounts floats cannot hold: states one at a time in a dictionary
 
 _YES, _NO = -1, -2

@@ -42,7 +42,8 @@ CHANCE_HITS = 18  # the even-money chance
 MISSES = 2  # the two numbers backed by neither bet
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage whatever the host says
 MAX_STATES = 20_000_000
-_LEVEL_PIECE = 1 << 16  # states of a level whose successors are found at a time
+_SAMPLED_LEVELS = 17  # levels explored alone to tell a chain too large
+_LEVEL_PIECE = 1 << 14  # states of a level whose successors are found at a time
 LARGEST_AMOUNT = 1e11  # floats keep every cent of amounts up to this, with room to spare
 LONGEST_EXPECTED_RUN = 1e9  # spins; beyond this a run practically never ends
 
@@ -233,6 +234,7 @@ class _Chain:
         self.states = 0
         self._endings: dict[int, tuple] = {}
         self._table = _StepTable(plan)
+        self._ups: list | None = None  # a level alone: how far its runs climb out of it
 
     def ending(self, b_c: int) -> tuple:
         """The outcome columns and the final balance of a run ending at b_c."""
@@ -267,6 +269,8 @@ class _Chain:
         start."""
         if self.stops_before(self.ib_c, 0):
             return np.array(self.ending(self.ib_c) + (0.0, 0.0, 0.0))
+        if self.surely_too_large():
+            raise NotExact(self._too_many())
         successors, steps, ends = self._explore()
         table = self._table
         endings = np.array([self.ending(int(c)) for c in ends]).reshape(-1, 6)
@@ -285,10 +289,45 @@ class _Chain:
             raise NotExact(f"a run takes {x[6]:.3g} spins on average: practically never ends")
         return x
 
-    def _explore(self):
+    def surely_too_large(self) -> bool:
+        """Whether the chain has more states than it may, told from a few of
+        its levels explored alone, before the memory for all of them is
+        spent. A level is a peak of the balance and the states below it that
+        have not climbed above it since; levels grow with their peak, as the
+        loss floor lies further below, so the levels sampled bound those
+        above them from below."""
+        first, ups = self._level(self.ib_c)
+        if not ups.size:
+            return False  # one level, explored within the limit
+        step = int(np.gcd.reduce(ups))  # the peaks lie this many cents apart
+        last = (math.ceil(self.target * 100) - self.ib_c) // step
+        while last > 0 and (self.ib_c + last * step) / 100 >= self.target:
+            last -= 1
+        top = self._level(self.ib_c + last * step)[0]
+        if (last + 1) * top <= self.max_states:
+            return False  # not even every peak at its largest level is too many
+        at = np.unique(np.round(np.linspace(0, last, _SAMPLED_LEVELS)).astype(np.int64))
+        sizes = [first] + [self._level(self.ib_c + j * step)[0] for j in at[1:-1]] + [top]
+        least = sum(int(at[i + 1] - at[i]) * sizes[i] for i in range(len(at) - 1)) + top
+        return least > self.max_states
+
+    def _level(self, peak_c: int):
+        """The states of the level at peak_c, and how far up its runs climb
+        when they leave it."""
+        if self.stops_before(peak_c, 0):
+            return 0, np.zeros(0, dtype=np.int64)
+        level = _Chain(self.plan, self.ib, self.floor, self.target, self.max_states, None)
+        level._table = self._table
+        level._ups = []
+        level._explore(peak_c)
+        ups = np.unique(np.concatenate(level._ups))
+        return level.states, ups[ups > 0]
+
+    def _explore(self, start_c: int | None = None):
         """The four successors of every state (a state's number, or -1 - e for
         the e-th ending balance), each state's progression step, and the
-        ending balances."""
+        ending balances. From start_c alone, a level: a climb above it ends
+        the run there."""
         floor, target = self.floor, self.target
         lo = math.floor(floor * 100) - 2  # no state below this balance (cents)
         top = math.ceil(target * 100) + 2  # nor at or above this one, nor its peak
@@ -300,9 +339,13 @@ class _Chain:
             )
         self._width, self._steps_wide, self._lo = spans[0], spans[1], lo
         self._index, self._ending_index = KeyIndex(), KeyIndex()
-        self._found, self._step_parts, self._end_parts = [], [], []
-        self._index.numbers(self._keys(np.array([self.ib_c]), np.zeros(1), np.array([self.ib_c])))
-        b = np.array([self.ib_c], dtype=np.int64)
+        # What each piece of a level found: successors, steps, ending balances.
+        self._found: list[np.ndarray] = []
+        self._step_parts: list[np.ndarray] = []
+        self._end_parts: list[np.ndarray] = []
+        start_c = self.ib_c if start_c is None else start_c
+        self._index.numbers(self._keys(np.array([start_c]), np.zeros(1), np.array([start_c])))
+        b = np.array([start_c], dtype=np.int64)
         k = np.zeros(1, dtype=np.int64)
         peak = b.copy()
         while b.size:
@@ -323,6 +366,12 @@ class _Chain:
         successors = np.concatenate(self._found)
         self._found = []
         return successors, np.concatenate(self._step_parts), np.concatenate(self._end_parts)
+
+    def _too_many(self) -> str:
+        return (
+            f"the chain has more than {self.max_states:,} states: a larger base "
+            "unit, or a smaller balance, goal or loss limit, makes it smaller"
+        )
 
     def _keys(self, b, k, peak):
         return ((peak - self.ib_c) * self._steps_wide + k) * self._width + (b - self._lo)
@@ -346,14 +395,15 @@ class _Chain:
         t = table.upto(int(nk.max()))
         v = nb / 100
         ends = (v < floor) | (v >= target) | (v - t.bet[nk] < floor) | t.stops[nk]
+        if self._ups is not None:
+            up = npk - peak.repeat(4)
+            self._ups.append(np.unique(up))
+            ends |= up > 0
         succ = np.empty(nb.size, dtype=np.int32)
         goes = np.flatnonzero(~ends)
         numbers, first = self._index.numbers(self._keys(nb[goes], nk[goes], npk[goes]))
         if self._index.count > self.max_states:
-            raise NotExact(
-                f"the chain has more than {self.max_states:,} states: a larger base "
-                "unit, or a smaller balance, goal or loss limit, makes it smaller"
-            )
+            raise NotExact(self._too_many())
         succ[goes] = numbers
         stop = np.flatnonzero(ends)
         end_numbers, end_first = self._ending_index.numbers(nb[stop])

@@ -33,7 +33,10 @@ from scipy.sparse.csgraph import connected_components, reverse_cuthill_mckee
 
 from ..base.errors import ChainError
 
-_PIECE = 1 << 19  # states LU factors at a time (whole blocks: a piece may be larger)
+# States LU factors at a time: a sixteenth of the chain, within these bounds
+# (whole blocks, so a piece may be larger).
+_PIECE = 1 << 19
+_SMALLEST_PIECE = 1 << 12
 _CHUNK = 1 << 16  # states a pass over the whole chain takes at a time
 
 
@@ -115,6 +118,7 @@ class _Solver:
     def order(self) -> tuple[np.ndarray, np.ndarray]:
         """The states in the order of the pass, and each state's block."""
         block, cyclic = self._blocks()
+        self._every_block_ends(block)
         if not cyclic.any():
             return np.argsort(block, kind="stable").astype(np.int32), block
         # The first state of each block goes last in it.
@@ -155,6 +159,18 @@ class _Solver:
         del back, walking
         return np.lexsort((band, inner, last, block)).astype(np.int32), block
 
+    def _every_block_ends(self, block: np.ndarray) -> None:
+        """A block that no step leaves holds runs that never end: its system
+        is singular, and what LU makes of it is no answer."""
+        leaves = np.zeros(int(block.max()) + 1, dtype=bool)
+        for s in range(0, self.n, _CHUNK):
+            succ = self.succ[s : s + _CHUNK]
+            own = block[s : s + _CHUNK]
+            out = (succ < 0) | (block[np.maximum(succ, 0)] != own[:, None])
+            leaves[own[out.any(axis=1)]] = True
+        if not leaves.all():
+            raise ChainError("the chain has states that never end")
+
     # -- the pass -------------------------------------------------------------
 
     def solve(self, progress=None) -> np.ndarray:
@@ -164,9 +180,10 @@ class _Solver:
         position[order] = np.arange(self.n, dtype=np.int32)
         self.order_, self.position = order, position
         self.x = np.empty((self.n, self.columns))
+        piece = min(_PIECE, max(_SMALLEST_PIECE, self.n // 16))
         start = 0
         while start < self.n:
-            end = min(self.n, start + _PIECE)
+            end = min(self.n, start + piece)
             end = int(np.searchsorted(block, block[end - 1], side="right"))
             self._piece(start, end)
             start = end

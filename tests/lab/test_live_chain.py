@@ -9,10 +9,13 @@ from fractions import Fraction
 import pytest
 
 from sorvane_table.base.errors import NotExact
+from sorvane_table.lab import live_chain
 from sorvane_table.lab.live_chain import live_exact_or_reason, live_odds
+from sorvane_table.model.casino import TABLES
 from sorvane_table.model.clock import VirtualClock
 from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.stakes import Bounds
 from sorvane_table.runs.summary import wilson
 from support.chain_checks import assert_wald
 from support.reference_live_chain import reference_columns
@@ -136,6 +139,46 @@ def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
 def test_a_chain_larger_than_allowed_says_which_setting_to_change():
     with pytest.raises(NotExact, match="more than 100 states: a larger base unit, or a smaller"):
         live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
+
+
+def chain_of(settings, max_states):
+    bounds = Bounds.of(settings)
+    plan = live_chain._Plan(
+        settings.base_unit, settings.progression, bounds, TABLES[settings.table]
+    )
+    return live_chain._Chain(plan, bounds.start, bounds.floor, bounds.target, max_states, None)
+
+
+@pytest.mark.parametrize(
+    "params",
+    [
+        RunSettings(0.1, 100, 10, 50, (2.0,), table=T),
+        RunSettings(0.1, 100, 1, 20, (1.5,), table=T),
+        # levels that grow by a factor of three past one peak, as a further
+        # progression step becomes affordable
+        RunSettings(0.5, 100, 10, 50, (1.2,), table=E),
+    ],
+    ids=str,
+)
+def test_a_chain_within_the_limit_is_never_refused_early(params):
+    exact = chain_of(params, 10**8)
+    exact._explore()
+    assert not chain_of(params, exact.states).surely_too_large()
+    # and one three times too large is told from its levels alone
+    assert chain_of(params, exact.states // 3).surely_too_large()
+
+
+def test_a_chain_far_too_large_is_refused_before_it_is_explored(monkeypatch):
+    explore = live_chain._Chain._explore
+
+    def levels_only(self, start_c=None):
+        assert start_c is not None, "the whole chain was explored"
+        return explore(self, start_c)
+
+    monkeypatch.setattr(live_chain._Chain, "_explore", levels_only)
+    # about 10^8 states at the default limit of 2 * 10^7
+    with pytest.raises(NotExact, match="more than 20,000,000 states: a larger base unit"):
+        live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)))
 
 
 def columns(odds):
