@@ -2,9 +2,9 @@
 order they are first seen, looked up a whole array at a time.
 
 It is an open-addressing hash table held in two NumPy arrays (the keys and
-their numbers), so a chain of millions of states is found without a Python
-object per state: between 24 and 48 bytes a key, as the
-table's load goes.
+their numbers) and a mask of the slots in use, so a chain of millions of
+states is found without a Python object per state: between 13 and 26 bytes
+a key, as the table's load goes.
 """
 
 from __future__ import annotations
@@ -36,33 +36,28 @@ class KeyIndex:
         the order of their first occurrence in `keys`), and which positions
         of `keys` hold the first occurrence of a new key."""
         keys = np.asarray(keys, dtype=np.int64)
-        while (self.count + keys.size) > _MAX_LOAD * (1 << self._bits):
+        # Each distinct key is looked up once.
+        distinct, first_at, where = np.unique(keys, return_index=True, return_inverse=True)
+        while (self.count + distinct.size) > _MAX_LOAD * (1 << self._bits):
             self._grow()
-        slots = self._find(keys)
-        known = self._used[slots] & (self._keys[slots] == keys)
-        result = np.empty(keys.size, dtype=np.int64)
-        result[known] = self._numbers[slots[known]]
+        slots = self._find(distinct)
+        known = self._used[slots]
+        numbers = np.empty(distinct.size, dtype=np.int64)
+        numbers[known] = self._numbers[slots[known]]
         first = np.zeros(keys.size, dtype=bool)
         new = np.flatnonzero(~known)
         if new.size:
-            # Claim an empty slot for every new key: equal keys claim the same
-            # slot; among different keys that want one slot, one wins and the
-            # others probe on.
-            self._claim(keys[new], slots, new)
-            where = slots[new]
-            self._numbers[where] = keys.size  # larger than every position
-            np.minimum.at(self._numbers, where, new)
-            first[new] = self._numbers[where] == new
-            starters = np.flatnonzero(first)
-            self._numbers[slots[starters]] = self.count + np.arange(starters.size)
-            self.count += starters.size
-            result[new] = self._numbers[where]
-        return result, first
+            # Numbered in the order of their first occurrence.
+            new = new[np.argsort(first_at[new], kind="stable")]
+            numbers[new] = self.count + np.arange(new.size)
+            self.count += new.size
+            self._insert(distinct[new], numbers[new], slots[new])
+            first[first_at[new]] = True
+        return numbers[where.reshape(-1)], first
 
-    def _find(self, keys: np.ndarray, slots: np.ndarray | None = None) -> np.ndarray:
-        """Each key's slot: where it is, or the empty slot its probe reaches
-        (from its hashed slot, or from `slots`)."""
-        slots = self._slots(keys) if slots is None else slots
+    def _find(self, keys: np.ndarray) -> np.ndarray:
+        """Each key's slot: where it is, or the first empty slot of its probe."""
+        slots = self._slots(keys)
         pending = np.arange(keys.size)
         while pending.size:
             at = slots[pending]
@@ -71,34 +66,25 @@ class KeyIndex:
             slots[pending] = (slots[pending] + 1) & self._mask
         return slots
 
-    def _claim(self, new_keys: np.ndarray, slots: np.ndarray, new: np.ndarray) -> None:
-        pending = np.arange(new.size)
-        while pending.size:
-            where = slots[new[pending]]
-            empty = ~self._used[where]
-            self._keys[where[empty]] = new_keys[pending[empty]]
-            self._used[where[empty]] = True
-            lost = self._keys[where] != new_keys[pending]
-            pending = pending[lost]
-            if pending.size:
-                moved = new[pending]
-                slots[moved] = (slots[moved] + 1) & self._mask
-                slots[moved] = self._find(new_keys[pending], slots[moved])
-
-    def _grow(self) -> None:
-        keys, numbers = self._keys[self._used], self._numbers[self._used]
-        self._allocate(self._bits + 1)
-        slots = self._slots(keys)
+    def _insert(self, keys: np.ndarray, numbers: np.ndarray, slots: np.ndarray) -> None:
+        """Put distinct new keys into the table from the empty slots their
+        probes reached: of several that reach one slot, one takes it and the
+        others probe on to the next empty one."""
         pending = np.arange(keys.size)
-        while pending.size:  # the keys are distinct: only collisions to resolve
+        while pending.size:
             where = slots[pending]
             empty = ~self._used[where]
             self._keys[where[empty]] = keys[pending[empty]]
             self._used[where[empty]] = True
-            won = self._keys[where] == keys[pending]
-            self._numbers[where[won]] = numbers[pending[won]]
-            pending = pending[~won]
+            placed = self._keys[where] == keys[pending]  # the keys are distinct
+            self._numbers[where[placed]] = numbers[pending[placed]]
+            pending = pending[~placed]
             slots[pending] = (slots[pending] + 1) & self._mask
+
+    def _grow(self) -> None:
+        keys, numbers = self._keys[self._used], self._numbers[self._used]
+        self._allocate(self._bits + 1)
+        self._insert(keys, numbers, self._slots(keys))
 
     def release(self) -> None:
         self._allocate(1)
