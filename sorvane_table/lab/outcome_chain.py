@@ -38,6 +38,11 @@ from ..base.errors import ChainError
 _PIECE = 1 << 19
 _SMALLEST_PIECE = 1 << 12
 _CHUNK = 1 << 16  # states a pass over the whole chain takes at a time
+# The entries LU may add for the walks that cycle (as the profile bounds them,
+# about half again what LU adds): this keeps a chain of 10^7 states within a
+# minute and the pieces LU takes within their memory.
+_FILL_PER_STATE = 96
+_FILL_ANYWAY = 1 << 24
 
 
 def solve_outcomes(
@@ -77,6 +82,7 @@ class _Solver:
         self.groups = groups
         self.rewards = np.asarray(group_rewards, dtype=float)
         self.columns = width + self.rewards.shape[1]
+        self.fill = 0  # at most the entries LU adds for the walks that cycle
 
     def collected(self, succ: np.ndarray, rows: np.ndarray) -> np.ndarray:
         """B of the states `rows` (successors `succ`): the values of the
@@ -95,9 +101,10 @@ class _Solver:
 
     # -- the order -----------------------------------------------------------
 
-    def _graph(self, keep: np.ndarray | None = None) -> sp.csr_matrix:
+    def _graph(self, keep: np.ndarray | None = None, dtype=float) -> sp.csr_matrix:
         """The steps among transient states (those `keep` marks, of the
-        flattened successors) as a sparse graph."""
+        flattened successors) as a sparse graph of ones of `dtype` (SciPy's
+        components take floats, its Cuthill-McKee order any type)."""
         cols = self.succ.reshape(-1)
         alive = cols >= 0
         if keep is not None:
@@ -107,7 +114,9 @@ class _Solver:
         indices = cols[alive].astype(np.int32)
         del alive
         return sp.csr_matrix(
-            (np.ones(indices.size), indices, indptr), shape=(self.n, self.n), copy=False
+            (np.ones(indices.size, dtype=dtype), indices, indptr),
+            shape=(self.n, self.n),
+            copy=False,
         )
 
     def _blocks(self, keep=None):
@@ -149,12 +158,13 @@ class _Solver:
                     & walking[s : s + _CHUNK, None]
                     & (inner[to] == inner[s : s + _CHUNK, None])
                 )
-            graph = self._graph(within.reshape(-1) & ~back)
+            graph = self._graph(within.reshape(-1) & ~back, dtype=np.int8)
             del within
             graph = (graph + graph.T).tocsr()
             band[reverse_cuthill_mckee(graph, symmetric_mode=True)] = np.arange(
                 self.n, dtype=np.int32
             )
+            self.fill = 2 * _profile(graph, band)
             del graph
         del back, walking
         return np.lexsort((band, inner, last, block)).astype(np.int32), block
@@ -174,7 +184,15 @@ class _Solver:
     # -- the pass -------------------------------------------------------------
 
     def solve(self, progress=None) -> np.ndarray:
+        if progress is not None:
+            progress(0, self.n)  # the order takes a few seconds of a large chain
         order, block = self.order()
+        if self.fill > _FILL_PER_STATE * self.n + _FILL_ANYWAY:
+            raise ChainError(
+                "the balance walks up and down over too many cents at one progression "
+                "step for the chain to be solved: a larger base unit, or a smaller "
+                "goal or loss limit, makes the walk shorter"
+            )
         block = block[order]  # each position's block, ascending
         position = np.empty(self.n, dtype=np.int32)
         position[order] = np.arange(self.n, dtype=np.int32)
@@ -248,3 +266,14 @@ class _Solver:
             raise ChainError(
                 f"the chain could not be solved to {tolerance:g} (residual {worst:.3g})"
             )
+
+
+def _profile(graph: sp.csr_matrix, position: np.ndarray) -> int:
+    """The entries of a symmetric pattern's rows between each row's first
+    entry and its diagonal, in the order `position` gives: what LU without
+    pivoting can fill, in its L and as much in its U."""
+    rows = np.flatnonzero(np.diff(graph.indptr))
+    if not rows.size:
+        return 0
+    first = np.minimum.reduceat(position[graph.indices], graph.indptr[rows])
+    return int(np.maximum(position[rows].astype(np.int64) - first, 0).sum())

@@ -9,7 +9,7 @@ from fractions import Fraction
 import pytest
 
 from sorvane_table.base.errors import NotExact
-from sorvane_table.lab import live_chain
+from sorvane_table.lab import live_chain, outcome_chain
 from sorvane_table.lab.live_chain import live_exact_or_reason, live_odds
 from sorvane_table.model.casino import TABLES
 from sorvane_table.model.clock import VirtualClock
@@ -179,6 +179,16 @@ def test_a_chain_far_too_large_is_refused_before_it_is_explored(monkeypatch):
     # about 10^8 states at the default limit of 2 * 10^7
     with pytest.raises(NotExact, match="more than 20,000,000 states: a larger base unit"):
         live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)))
+
+
+def test_a_chain_whose_walks_lu_would_fill_too_far_is_refused(monkeypatch):
+    # the balance walks up and down at the last step, which stakes the same
+    # after every loss; here any fill at all is too much
+    monkeypatch.setattr(outcome_chain, "_FILL_PER_STATE", 0)
+    monkeypatch.setattr(outcome_chain, "_FILL_ANYWAY", 0)
+    odds, why = live_exact_or_reason(RunSettings(0.1, 100, 10, 50, (2.0, 1.0), table=T))
+    assert odds is None
+    assert "walks up and down over too many cents" in why and "a larger base unit" in why
 
 
 def columns(odds):
