@@ -135,46 +135,97 @@ def _floats_keep(scheme: _Scheme) -> bool:
 
 
 def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None) -> np.ndarray:
-    """Every state a run can reach, breadth first a level at a time and
-    numbered as a queue would number them: the loss's and the win's
-    successor of each (a state, or -1 for "yes", -2 for "no")."""
-    balances_seen, states = KeyIndex(), KeyIndex()
-    b = np.array([float(scheme.initial_balance)])
-    k = np.zeros(1, dtype=np.int64)
-    steps = 1 << 16
+    """Every state a run can reach: the loss's and the win's successor of
+    each (a state, or -1 for "yes", -2 for "no").
 
-    def key(balance, step):
-        ids, _first = balances_seen.numbers((balance + 0.0).view(np.int64))
-        return ids * steps + step
-
-    states.numbers(key(b, k))
-    found = []
-    while b.size:
-        top = int(k.max()) + 1
-        if top >= steps or not _floats_keep_steps(scheme, top):
-            raise _NotInFloats
-        floor = np.array([float(scheme.step(i)[0]) for i in range(top + 1)])
-        bet = np.array([float(scheme.step(i)[1]) for i in range(top + 1)])
-        pay = np.array([float(scheme.step(i)[2]) for i in range(top + 1)])
-        lost = b - bet[k]
-        nb = np.column_stack([lost, lost + pay[k]]).ravel()
-        nk = np.column_stack([k + 1, np.zeros_like(k)]).ravel()
-        plays = (nb >= floor[nk]) & (nb < scheme.target)
-        succ = np.where(nb >= scheme.target, _YES, _NO).astype(np.int32)
-        goes = np.flatnonzero(plays)
-        numbers, first = states.numbers(key(nb[goes], nk[goes]))
-        if states.count > max_states:
-            raise TooManyStates(
-                f"more than {max_states:,} states: a larger base unit, or a smaller "
-                "balance, goal or loss limit, makes it smaller"
-            )
-        succ[goes] = numbers
-        found.append(succ.reshape(-1, 2))
-        new = goes[first]
-        b, k = nb[new], nk[new]
+    A win leaves the balance higher than at the last win, and a loss takes
+    it lower at the next step, so the states are the balances that a win
+    reaches (tops, at step 0) and the losses in a row below each. The tops
+    are found breadth first, a whole level at a time, and each top's losses
+    follow it, so only the tops are looked up: the states are counted before
+    they are stored, and a chain too large is refused before its memory is
+    spent. Two tops a last bit apart can come to one balance after the same
+    losses; that state is then held once below each, with the same future."""
+    tops = KeyIndex()
+    level = np.array([float(scheme.initial_balance)])
+    tops.numbers(_bits(level))
+    first_state: list[np.ndarray] = []  # the state of each top, a level at a time
+    parts: list[np.ndarray] = []
+    count = 0
+    while level.size:
+        found = []
+        for s in range(0, level.size, _TOPS_A_PIECE):
+            succ, lengths, new = _below_tops(scheme, level[s : s + _TOPS_A_PIECE], tops, count)
+            first_state.append(count + np.cumsum(lengths) - lengths)
+            count += len(succ)
+            if count > max_states:
+                raise TooManyStates(
+                    f"more than {max_states:,} states: a larger base unit, or a smaller "
+                    "balance, goal or loss limit, makes it smaller"
+                )
+            parts.append(succ)
+            found.append(new)
+        level = np.concatenate(found)
         if status is not None:
-            status.update(f"{states.count:,} states found")
-    return np.concatenate(found)
+            status.update(f"{count:,} states found")
+    tops.release()
+    successors = np.concatenate(parts)
+    del parts
+    win = successors[:, 1]
+    state_of = np.concatenate(first_state).astype(np.int32)
+    successors[:, 1] = np.where(win >= 0, state_of[np.maximum(win, 0)], win)
+    return successors
+
+
+_TOPS_A_PIECE = 1 << 12  # tops whose losses are followed at a time
+
+
+def _bits(balances: np.ndarray) -> np.ndarray:
+    """A key for each balance: its bits, with -0.0 as 0.0."""
+    return (balances + 0.0).view(np.int64)
+
+
+def _below_tops(scheme: _Scheme, top: np.ndarray, tops: KeyIndex, base: int):
+    """The states of the tops `top` and of the losses in a row below each,
+    numbered top by top from `base`: their successors (the win's as the number of its
+    top, to be made a state's later), each top's count of states, and the
+    tops first reached here, in the order of their numbers."""
+    depth_rows, depth_wins, alive_at = [], [], []
+    alive = np.arange(top.size)
+    b = top
+    j = 0
+    while alive.size:
+        if j + 1 >= 1 << 16 or not _floats_keep_steps(scheme, j + 1):
+            raise _NotInFloats
+        _floor, bet, pay = scheme.step(j)
+        floor_next = float(scheme.step(j + 1)[0])
+        lost = b - float(bet)
+        alive_at.append(alive)
+        depth_wins.append(lost + float(pay))
+        plays = (lost >= floor_next) & (lost < scheme.target)
+        depth_rows.append(np.where(lost >= scheme.target, _YES, _NO))
+        alive, b = alive[plays], lost[plays]
+        j += 1
+    lengths = np.zeros(top.size, dtype=np.int64)
+    for alive in alive_at:
+        lengths[alive] += 1
+    start = np.cumsum(lengths) - lengths
+    succ = np.empty((int(lengths.sum()), 2), dtype=np.int32)
+    wins = np.concatenate(depth_wins)
+    at = np.concatenate([start[alive] + d for d, alive in enumerate(alive_at)])
+    # A loss leads to the next state below the same top, or ends the run.
+    last = np.concatenate([lengths[alive] == d + 1 for d, alive in enumerate(alive_at)])
+    succ[at, 0] = np.where(last, np.concatenate(depth_rows), base + at + 1)
+    floor0 = float(scheme.step(0)[0])
+    plays = (wins >= floor0) & (wins < scheme.target)
+    win_succ = np.where(wins >= scheme.target, _YES, _NO).astype(np.int64)
+    goes = np.flatnonzero(plays)
+    numbers, first = tops.numbers(_bits(wins[goes]))
+    win_succ[goes] = numbers
+    succ[at, 1] = win_succ
+    new = goes[first]
+    new = new[np.argsort(numbers[first], kind="stable")]
+    return succ, lengths, wins[new]
 
 
 def _floats_keep_steps(scheme: _Scheme, top: int) -> bool:
