@@ -15,7 +15,8 @@ LU over an order in which I - Q is lower triangular but for a few entries:
   entries above the diagonal, and LU fills one entry a state for them.
 - What still cycles without it (the balance walking up and down at one
   progression step) is ordered by reverse Cuthill-McKee, in which its matrix
-  is banded and LU keeps to the band.
+  is banded and LU keeps to the band. A walk so wide that LU would fill it
+  far beyond the chain's own entries is refused instead.
 
 The pass takes whole blocks a piece at a time, each piece's steps into the
 pieces before it moved to its right-hand side, so that LU's memory is that of
@@ -38,9 +39,9 @@ from ..base.errors import ChainError
 _PIECE = 1 << 19
 _SMALLEST_PIECE = 1 << 12
 _CHUNK = 1 << 16  # states a pass over the whole chain takes at a time
-# The entries LU may add for the walks that cycle (as the profile bounds them,
-# about half again what LU adds): this keeps a chain of 10^7 states within a
-# minute and the pieces LU takes within their memory.
+# The entries LU may add for the walks that cycle, as their profile bounds
+# them (up to half again what LU adds): this keeps a chain of 10^7 states
+# within a minute and the pieces LU takes within their memory.
 _FILL_PER_STATE = 96
 _FILL_ANYWAY = 1 << 24
 
