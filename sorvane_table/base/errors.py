@@ -46,3 +46,8 @@ class TooManyStates(NoExactOdds):
 
 class ChainError(NoExactOdds):
     """The chain cannot be solved to the precision asked for."""
+
+
+class TooWide(ChainError):
+    """The chain's blocks of states that reach each other are so wide that
+    LU would fill them beyond the time and memory allowed."""

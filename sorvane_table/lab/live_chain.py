@@ -27,7 +27,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from ..base.errors import ChainError, NotExact
+from ..base.errors import ChainError, NotExact, TooWide
 from ..base.progress import Status
 from ..model import casino as casino_mod
 from ..model.ledger import half_back
@@ -283,6 +283,14 @@ class _Chain:
             x = solve_outcomes(
                 successors, chances, endings, steps, rewards, progress=_solving(self.status)
             )
+        except TooWide:
+            # The live chain's cycles that LU orders in a band are walks of
+            # the balance up and down below a peak at one progression step.
+            raise NotExact(
+                "the balance walks up and down over too many cents at one progression "
+                "step for the chain to be solved: a larger base unit, or a smaller "
+                "goal or loss limit, makes the walk shorter"
+            ) from None
         except ChainError as exc:
             raise NotExact(str(exc)) from None
         if x[6] > LONGEST_EXPECTED_RUN:

@@ -32,7 +32,7 @@ import scipy.sparse as sp
 import scipy.sparse.linalg as spla
 from scipy.sparse.csgraph import connected_components, reverse_cuthill_mckee
 
-from ..base.errors import ChainError
+from ..base.errors import ChainError, TooWide
 
 # States LU factors at a time: a sixteenth of the chain, within these bounds
 # (whole blocks, so a piece may be larger).
@@ -188,11 +188,11 @@ class _Solver:
         if progress is not None:
             progress(0, self.n)  # the order takes a few seconds of a large chain
         order, block = self.order()
-        if self.fill > _FILL_PER_STATE * self.n + _FILL_ANYWAY:
-            raise ChainError(
-                "the balance walks up and down over too many cents at one progression "
-                "step for the chain to be solved: a larger base unit, or a smaller "
-                "goal or loss limit, makes the walk shorter"
+        allowed = _FILL_PER_STATE * self.n + _FILL_ANYWAY
+        if self.fill > allowed:
+            raise TooWide(
+                f"LU would add up to {self.fill:,} entries for the chain's cycles, "
+                f"more than the {allowed:,} allowed"
             )
         block = block[order]  # each position's block, ascending
         position = np.empty(self.n, dtype=np.int32)
