@@ -197,7 +197,7 @@ class _Solver:
         block = block[order]  # each position's block, ascending
         position = np.empty(self.n, dtype=np.int32)
         position[order] = np.arange(self.n, dtype=np.int32)
-        self.order_, self.position = order, position
+        self.in_order, self.position = order, position  # and each state's place in it
         self.x = np.empty((self.n, self.columns))
         piece = min(_PIECE, max(_SMALLEST_PIECE, self.n // 16))
         start = 0
@@ -214,7 +214,7 @@ class _Solver:
         """Solve positions start..end-1, whose steps lead inside them or to
         positions already solved."""
         size = end - start
-        rows = self.order_[start:end]
+        rows = self.in_order[start:end]
         succ = self.succ[rows]
         rhs = self.collected(succ, rows)
         r_parts, c_parts, v_parts = [np.arange(size)], [np.arange(size)], [np.ones(size)]
@@ -250,7 +250,7 @@ class _Solver:
         largest = 1.0
         for s in range(0, self.n, _CHUNK):
             # In the order of the pass, where a state's successors lie near it.
-            rows = self.order_[s : s + _CHUNK]
+            rows = self.in_order[s : s + _CHUNK]
             succ = self.succ[rows]
             x = self.x[s : s + _CHUNK]
             if not np.all(np.isfinite(x)):
