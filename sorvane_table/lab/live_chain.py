@@ -167,6 +167,28 @@ def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = No
     """Exact odds of one live run with `settings` on its simulated table.
     Raises NotExact with the reason when the chain cannot follow the run to
     the cent."""
+    chain = chain_of(settings, max_states, status)
+    x = chain.solve()
+    start = float(chain.ib)
+    return LiveOdds(
+        won=_prob(x[0]),
+        lost=_prob(x[1]),
+        tied=_prob(x[2]),
+        table_limit=_prob(x[3]),
+        below_start=_prob(x[4]),
+        expected_final=float(x[5]) / 100,
+        expected_spins=float(x[6]),
+        states=chain.states,
+        start=start,
+        staked_numbers=float(x[7]) / 100,
+        staked_chance=float(x[8]) / 100,
+        la_partage=chain.plan.la_partage,
+    )
+
+
+def chain_of(settings, max_states: int = MAX_STATES, status: Status | None = None) -> _Chain:
+    """The chain of a live run with `settings`, not yet explored. Raises
+    NotExact for amounts it cannot follow to the cent."""
     bounds = Bounds.of(settings)
     ib, floor, target = bounds.start, bounds.floor, bounds.target
     for amount in (ib, round(settings.goal, 2), round(settings.loss_limit, 2)):
@@ -180,23 +202,7 @@ def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = No
     plan = _Plan(
         settings.base_unit, settings.progression, bounds, casino_mod.TABLES[settings.table]
     )
-    chain = _Chain(plan, ib, floor, target, max_states, status)
-    x = chain.solve()
-    start = float(ib)
-    return LiveOdds(
-        won=_prob(x[0]),
-        lost=_prob(x[1]),
-        tied=_prob(x[2]),
-        table_limit=_prob(x[3]),
-        below_start=_prob(x[4]),
-        expected_final=float(x[5]) / 100,
-        expected_spins=float(x[6]),
-        states=chain.states,
-        start=start,
-        staked_numbers=float(x[7]) / 100,
-        staked_chance=float(x[8]) / 100,
-        la_partage=plan.la_partage,
-    )
+    return _Chain(plan, ib, floor, target, max_states, status)
 
 
 def live_exact_or_reason(settings, **kwargs):

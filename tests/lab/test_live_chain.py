@@ -10,12 +10,10 @@ import pytest
 
 from sorvane_table.base.errors import NotExact
 from sorvane_table.lab import live_chain, outcome_chain
-from sorvane_table.lab.live_chain import live_exact_or_reason, live_odds
-from sorvane_table.model.casino import TABLES
+from sorvane_table.lab.live_chain import chain_of, live_exact_or_reason, live_odds
 from sorvane_table.model.clock import VirtualClock
 from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
-from sorvane_table.runs.stakes import Bounds
 from sorvane_table.runs.summary import wilson
 from support.chain_checks import assert_wald
 from support.reference_live_chain import reference_columns
@@ -141,14 +139,6 @@ def test_a_chain_larger_than_allowed_says_which_setting_to_change():
         live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
 
 
-def chain_of(settings, max_states):
-    bounds = Bounds.of(settings)
-    plan = live_chain._Plan(
-        settings.base_unit, settings.progression, bounds, TABLES[settings.table]
-    )
-    return live_chain._Chain(plan, bounds.start, bounds.floor, bounds.target, max_states, None)
-
-
 @pytest.mark.parametrize(
     "params",
     [
@@ -176,7 +166,7 @@ def test_a_chain_far_too_large_is_refused_before_it_is_explored(monkeypatch):
         return explore(self, start_c)
 
     monkeypatch.setattr(live_chain._Chain, "_explore", levels_only)
-    # about 10^8 states at the default limit of 2 * 10^7
+    # far more states than the default limit of 2 * 10^7
     with pytest.raises(NotExact, match="more than 20,000,000 states: a larger base unit"):
         live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)))
 
