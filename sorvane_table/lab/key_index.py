@@ -3,8 +3,8 @@ order they are first seen, looked up a whole array at a time.
 
 It is an open-addressing hash table held in two NumPy arrays (the keys and
 their numbers) and a mask of the slots in use, so a chain of millions of
-states is found without a Python object per state: between 13 and 26 bytes
-a key, as the table's load goes.
+states is found without a Python object per state: 13 bytes a slot, between
+26 and 52 bytes a key as the table fills from a quarter to a half.
 """
 
 from __future__ import annotations
