@@ -1,10 +1,6 @@
-#include "snippets.hpp"
+#include "snippet_text.hpp"
 
-#include "capi/values.hpp"
-
-#include <array>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 namespace plenvik {
@@ -81,6 +77,8 @@ std::string code4() {
     });
 }
 
+}  // namespace
+
 std::string anchor_text(std::size_t n) {
     switch (n) {
         case 1: return R"(<option value="Tessaly">Tessaly</option> )";
@@ -100,11 +98,5 @@ std::string snippet_text(std::size_t n) {
         default: return code4();
     }
 }
-
-}  // namespace
-
-capi::Ref snippet(std::size_t n) { return capi::str(snippet_text(n)); }
-
-capi::Ref anchor(std::size_t n) { return capi::str(anchor_text(n)); }
 
 }  // namespace plenvik
