@@ -186,7 +186,7 @@ void check_snippets() {
     for (std::size_t n = 1; n <= 4; ++n) {
         const std::string snippet = plenvik::snippet_text(n), anchor = plenvik::anchor_text(n);
         std::size_t lines = 0;
-        for (char c : snippet) lines += c == '\n' ? 1 : 0;
+        for (char c : snippet) lines += c == '\n' ? std::size_t{1} : std::size_t{0};
         std::printf("snippet %zu: %zu bytes, %zu lines, fnv1a %016" PRIx64 "\n", n, snippet.size(),
                     lines, fnv1a(snippet));
         std::printf("anchor %zu: %zu bytes, fnv1a %016" PRIx64 "\n", n, anchor.size(),

@@ -5,14 +5,15 @@ import shutil
 import subprocess
 import sys
 
+from sorvane_table.host.locate import module_file
 from support import ROOT
-from support.built import ENGINE_DIR, INSTALLER_DIR
 
 SCRIPT = ROOT / "tools" / "windows" / "check_load.py"
+MODULES = [module_file("strategy_engine", "Sorvane"), module_file("strategy_installer", "Plenvik")]
 
 
 def test_both_modules_load(tmp_path):
-    for module in (*ENGINE_DIR.glob("Sorvane.*.so"), *INSTALLER_DIR.glob("Plenvik.*.so")):
+    for module in MODULES:
         shutil.copy(module, tmp_path)
     shutil.copy(SCRIPT, tmp_path)
     done = subprocess.run(
@@ -22,8 +23,9 @@ def test_both_modules_load(tmp_path):
     lines = done.stdout.splitlines()
     assert lines[1].startswith("Sorvane loads from ") and lines[1].endswith("[37.0, 2.0]")
     assert lines[2].startswith("Plenvik loads (in a scratch folder): ")
-    assert sorted(p.name for p in tmp_path.iterdir() if p.suffix != ".py") == sorted(
-        p.name for p in (*ENGINE_DIR.glob("Sorvane.*.so"), *INSTALLER_DIR.glob("Plenvik.*.so"))
+    # Plenvik ran in a scratch folder: nothing was added beside the copies.
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(
+        [SCRIPT.name, *(m.name for m in MODULES)]
     )
 
 

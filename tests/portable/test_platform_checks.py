@@ -5,12 +5,15 @@ the generator's draws is what the interpreter itself computes."""
 import math
 import random
 import subprocess
+import sys
 
 import pytest
 
 from support.built import BUILD
 
-PROGRAM = BUILD / "tests" / "portable" / "platform_checks"
+PROGRAM = (
+    BUILD / "tests" / "portable" / ("platform_checks" + (".exe" if sys.platform == "win32" else ""))
+)
 
 
 @pytest.fixture(scope="module")
