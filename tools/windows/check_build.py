@@ -126,9 +126,10 @@ def main(argv: list[str] | None = None) -> int:
         for n, kind in sorted(listed.items())
         if n in exported and exported[n] != kind
     ]
+    listed_note = "" if faults else ", all listed in windows/python312.def"
     print(
         f"python312.dll: {len(exported)} exports declared by the 3.12 headers; "
-        f"the modules use {len(used)}, all listed in windows/python312.def"
+        f"the modules use {len(used)}{listed_note}"
     )
     for module, folder in MODULES.items():
         path = build / folder / (module + SUFFIX)
