@@ -178,7 +178,7 @@ void check_generator() {
 // FNV-1a, 64 bits: a fingerprint of a text that is the same everywhere.
 std::uint64_t fnv1a(const std::string& text) {
     std::uint64_t hash = 14695981039346656037ULL;
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     return hash;
 }
 
