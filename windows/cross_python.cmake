@@ -15,6 +15,11 @@
 
 find_package(Python3 3.12 REQUIRED COMPONENTS Interpreter)
 
+# Source files named from the checkout's top (capi/boundary.cpp) wherever it
+# lies: in the traceback entries the modules add, and for the same DLL from
+# the same sources in any folder.
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+
 set(SORVANE_PYTHON_HEADERS "" CACHE PATH
     "CPython 3.12's public headers (its Include folder); by default the running interpreter's")
 set(headers "${SORVANE_PYTHON_HEADERS}")

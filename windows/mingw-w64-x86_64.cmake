@@ -21,6 +21,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # The GCC runtime, the C++ library and everything else of MinGW's linked into
-# each DLL (the host has none of MinGW's DLLs), without symbols.
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
+# each DLL (the host has none of MinGW's DLLs), without symbols and without
+# the link's time in the header, so that the same sources give the same DLL.
+set(SORVANE_MINGW_LINK "-static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${SORVANE_MINGW_LINK}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${SORVANE_MINGW_LINK}")
