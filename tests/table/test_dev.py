@@ -42,7 +42,17 @@ def test_an_unknown_build_variant_is_refused(tmp_path, monkeypatch):
     monkeypatch.setenv("SORVANE_VARIANT", "msvc")
     done = dev("build", cwd=tmp_path)
     assert done.returncode == 2 and done.stdout == ""
-    assert done.stderr == "dev: unknown SORVANE_VARIANT 'msvc' (clang or portable)\n"
+    assert done.stderr == "dev: unknown SORVANE_VARIANT 'msvc' (clang, portable or windows)\n"
+
+
+@pytest.mark.parametrize("command", ["test", "play", "sanitize", "bench"])
+def test_the_windows_variant_is_for_build_only(tmp_path, monkeypatch, command):
+    monkeypatch.setenv("SORVANE_VARIANT", "windows")
+    done = dev(command, cwd=tmp_path)
+    assert done.returncode == 2 and done.stdout == ""
+    assert (
+        done.stderr == "dev: SORVANE_VARIANT=windows is for build only (see ./dev check-windows)\n"
+    )
 
 
 def test_sanitize_keeps_its_own_build_whatever_the_variant(tmp_path, monkeypatch):
