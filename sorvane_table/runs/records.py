@@ -163,6 +163,7 @@ class Records:
                 except BaseException:
                     for path in files.values():  # no files of a run without its row
                         path.unlink(missing_ok=True)
+                    self._taken.discard(run_id)  # the name is free again
                     raise
         except OSError as exc:
             raise self._not_written(target, exc) from None
@@ -172,14 +173,14 @@ class Records:
     def _not_written(self, target: Path, exc: OSError) -> RecordNotWritten:
         n = self.written
         kept = (
-            "no run of this session was recorded"
+            "no run of this session is recorded"
             if n == 0
-            else f"the {n} run{'s' if n > 1 else ''} recorded before it {'are' if n > 1 else 'is'} "
-            f"kept whole in {self.runs_file}"
+            else f"{n} run{'s' if n > 1 else ''} of this session "
+            f"{'are' if n > 1 else 'is'} recorded whole in {self.runs_file}"
         )
         return RecordNotWritten(
             f"cannot write the records of a run to {target}: {exc.strerror or exc}; "
-            f"that run's records were taken back, {kept}"
+            f"that run's records were taken back, and {kept}"
         )
 
     def _balances(self, result, run_id: str) -> Path:

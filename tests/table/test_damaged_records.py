@@ -4,42 +4,14 @@ before the first run, in one line naming the file and the line, and nothing
 is written; a last line cut short is kept, and the new rows follow it on
 lines of their own."""
 
-import csv
-import io
 import os
 import stat
 
 import pytest
 
 from sorvane_table.runs.records import RUNS_HEADER
+from support.records import ROW, csv_bytes, snapshot
 from support.tool import as_plain_user, rows, tool
-
-ROW = [
-    "seed-1",
-    "22/12/2026",
-    "1",
-    "Talvori",
-    "Talvori Simulator",
-    "Sorvane",
-    "0.1",
-    "100.0",
-    "10.0",
-    "50",
-    "37,2",
-    "12",
-    "7.00",
-    "110.2",
-    "Won",
-    "goal",
-    "0h 10m 00s",
-]
-
-
-def csv_bytes(*records) -> bytes:
-    text = io.StringIO(newline="")
-    csv.writer(text).writerows(records)
-    return text.getvalue().encode()
-
 
 WHOLE = csv_bytes(RUNS_HEADER, ROW)
 
@@ -119,16 +91,6 @@ def test_damage_is_refused_before_the_first_run_and_nothing_is_written(tmp_path,
     assert done.stderr.startswith("sorvane-table: ") and says in done.stderr, done.stderr
     assert done.stderr.count("\n") == 1 and done.stdout == ""
     assert snapshot(tmp_path) == before
-
-
-def snapshot(folder):
-    """Every path under the folder with what it is and, for a file, its bytes."""
-    seen = {}
-    for path in sorted(folder.rglob("*")):
-        mode = path.lstat().st_mode
-        readable = stat.S_ISREG(mode) and mode & stat.S_IRUSR
-        seen[str(path.relative_to(folder))] = (stat.S_IFMT(mode), readable and path.read_bytes())
-    return seen
 
 
 @pytest.mark.parametrize(
