@@ -10,7 +10,6 @@ import stat
 import sys
 from collections.abc import Iterator
 from pathlib import Path
-from typing import IO
 
 # Opening a path never follows a symbolic link where the system can say so
 # (elsewhere a link is refused by a look at the path first), and never waits
@@ -43,25 +42,17 @@ def kind_of(mode: int) -> str:
     return next((words for test, words in kinds if test(mode)), "not a file")
 
 
-def write_atomic(path, content, newline=None, durable=False) -> None:
+def write_atomic(path, content, newline=None) -> None:
     """Replace `path` with `content` in one step: text (UTF-8, `newline` as
     for open()) or bytes. The content goes to a temporary file next to it
-    first; that file is removed again when the write does not complete.
-    `durable`: the content is on the disk before the file takes its name, so
-    that what is written after it can count on it even across a power cut."""
+    first; that file is removed again when the write does not complete."""
     path = Path(path)
     tmp = path.with_name(f".{path.name}.{os.getpid()}.tmp")
     try:
-        out: IO = (
-            open(tmp, "wb")
-            if isinstance(content, bytes)
-            else open(tmp, "w", encoding="utf-8", newline=newline)
-        )
-        with out:
-            out.write(content)
-            if durable:
-                out.flush()
-                os.fsync(out.fileno())
+        if isinstance(content, bytes):
+            tmp.write_bytes(content)
+        else:
+            tmp.write_text(content, encoding="utf-8", newline=newline)
         os.replace(tmp, path)
     except BaseException:
         tmp.unlink(missing_ok=True)

@@ -186,7 +186,7 @@ class Records:
     def _balances(self, result, run_id: str) -> Path:
         path = self.balances_dir / f"{run_id}.csv"
         text = [["spin", "balance"], *zip(result.curve_spins, result.curve_balances, strict=False)]
-        write_atomic(path, record_file.row_text(text), newline="", durable=True)
+        write_atomic(path, record_file.row_text(text), newline="")
         return path
 
     def _row(self, result, run_id: str) -> Path:
@@ -239,5 +239,5 @@ class Records:
             + "\n"
         )
         path = self.outbox_dir / f"{run_id}.eml"
-        write_atomic(path, bytes(msg), durable=True)
+        write_atomic(path, bytes(msg))
         return path

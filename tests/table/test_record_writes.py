@@ -36,19 +36,20 @@ def row_cut_by_a_full_disk(monkeypatch):
     monkeypatch.setattr(os, "write", write)
 
 
-def nth_sync_fails(n):
-    """An I/O error at the n-th time a file is put on the disk: the balance
-    file of a run is the first, its e-mail the second."""
+def nth_file_fails(n):
+    """An I/O error as the n-th file takes its name: the balance file of a
+    run is the first, its e-mail the second."""
 
     def plant(monkeypatch):
-        calls = []
+        real, calls = os.replace, []
 
-        def fsync(fd):
-            calls.append(fd)
+        def replace(src, dst):
+            calls.append(dst)
             if len(calls) == n:
                 raise OSError(errno.EIO, os.strerror(errno.EIO))
+            real(src, dst)
 
-        monkeypatch.setattr(os, "fsync", fsync)
+        monkeypatch.setattr(os, "replace", replace)
 
     return plant
 
@@ -58,8 +59,8 @@ def nth_sync_fails(n):
     [
         ("summary", row_cut_by_a_full_disk, "data/runs.csv: No space left on device"),
         ("all", row_cut_by_a_full_disk, "data/runs.csv: No space left on device"),
-        ("all", nth_sync_fails(1), "data/balances/seed-3.csv: Input/output error"),
-        ("all", nth_sync_fails(2), "outbox/seed-3.eml: Input/output error"),
+        ("all", nth_file_fails(1), "data/balances/seed-3.csv: Input/output error"),
+        ("all", nth_file_fails(2), "outbox/seed-3.eml: Input/output error"),
     ],
 )
 def test_a_write_that_fails_takes_that_run_back(tmp_path, monkeypatch, level, fault, failed):
