@@ -37,7 +37,8 @@ class DamagedRecords(FolderError):
 class RecordsRead:
     """What a look at the run records found."""
 
-    rows: list[list[str]]  # every row, the header first
+    header: list[str] | None  # the first row; None for an empty file
+    names: set[str]  # the first field of every later row: the names of runs
     size: int  # the bytes read
     cut_line: int | None  # the number of a last line without a line end
 
@@ -77,7 +78,7 @@ def read_all(path: Path) -> RecordsRead:
         with open(path, "rb") as f:
             data = f.read()
     except FileNotFoundError:
-        return RecordsRead([], 0, None)
+        return RecordsRead(None, set(), 0, None)
     except OSError as exc:
         raise FolderError(f"cannot read the run records {path}: {exc.strerror}") from None
     try:
@@ -88,34 +89,40 @@ def read_all(path: Path) -> RecordsRead:
             f"{path} line {line} holds bytes that are not UTF-8 text; "
             "give another --data folder or mend that line"
         ) from None
-    rows = _rows_with_probe(path, text)
+    header, names = _rows_with_probe(path, text)
     cut = None if not text or text.endswith(("\n", "\r")) else text.count("\n") + 1
-    return RecordsRead(rows, len(data), cut)
+    return RecordsRead(header, names, len(data), cut)
 
 
-def _rows_with_probe(path: Path, text: str) -> list[list[str]]:
-    """The rows of `text`, read with a probe row after them as new rows
-    would come: raises DamagedRecords unless the probe is read on its own."""
+def _rows_with_probe(path: Path, text: str) -> tuple[list[str] | None, set[str]]:
+    """The header and the run names of `text`, read with a probe row after
+    them as new rows would come: raises DamagedRecords unless the probe is
+    read as a row of its own."""
     if text and not text.endswith(("\n", "\r")):
         text += LINE_END  # as new rows start on a line of their own
     reader = csv.reader(io.StringIO(text + row_text([_PROBE]), newline=""))
-    rows, starts, line = [], [], 1
+    header: list[str] | None = None
+    names: set[str] = set()
+    last, last_start, line = None, 1, 1
     try:
-        for row in reader:
-            rows.append(row)
-            starts.append(line)
-            line = reader.line_num + 1
+        for number, row in enumerate(reader):
+            if number == 0:
+                header = row
+            elif row:
+                names.add(row[0])
+            last, last_start, line = row, line, reader.line_num + 1
     except csv.Error as exc:
         raise DamagedRecords(
             f"{path} line {reader.line_num} cannot be read as CSV ({exc}); "
             "give another --data folder or mend that line"
         ) from None
-    if rows[-1] != _PROBE:
+    if last != _PROBE:
         raise DamagedRecords(
-            f"{path} line {starts[-1]} opens a quoted field that never closes, so new "
+            f"{path} line {last_start} opens a quoted field that never closes, so new "
             "rows would be read as part of it; give another --data folder or mend that line"
         )
-    return rows[:-1]
+    names.discard(_PROBE[0])
+    return (None if header == _PROBE else header), names
 
 
 def read_from(path: Path, offset: int) -> tuple[list[list[str]], int]:

@@ -93,7 +93,7 @@ class Records:
     def _read_records(self, warn) -> None:
         record_file.check_file(self.runs_file)
         read = record_file.read_all(self.runs_file)
-        if read.rows and read.rows[0] != RUNS_HEADER:
+        if read.header is not None and read.header != RUNS_HEADER:
             raise FolderError(
                 f"{self.runs_file} holds records of another layout; "
                 "give another --data folder or move that file away"
@@ -104,7 +104,7 @@ class Records:
                 "write cut short, by a crash or a full disk); it is kept as it is, and "
                 "the new rows start on a line of their own"
             )
-        self._taken = {row[0] for row in read.rows[1:] if row}
+        self._taken = read.names
         self._rows_read = read.size
 
     def _check_lock(self) -> None:

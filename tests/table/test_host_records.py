@@ -99,6 +99,13 @@ def test_the_records_of_a_run(tmp_path):
     assert "Final balance: 110.2 EUR" in body and "Time: 0h 10m 00s" in body
 
 
+def test_a_later_session_names_a_replay_from_the_run_records_alone(tmp_path):
+    for _ in range(3):  # summary: no balance files or e-mails to tell the names
+        Records(tmp_path / "data", tmp_path / "outbox", "summary").write_run(finished())
+    with open(tmp_path / "data" / "runs.csv", newline="") as f:
+        assert [row[0] for row in csv.reader(f)] == ["run", "seed-5", "seed-5-2", "seed-5-3"]
+
+
 def test_a_runs_file_of_another_layout_is_not_appended_to(tmp_path):
     (tmp_path / "data").mkdir()
     (tmp_path / "data" / "runs.csv").write_text("run,date,casino\nx,y,z\n")
