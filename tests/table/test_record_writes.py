@@ -14,6 +14,11 @@ import time
 
 import pytest
 
+try:
+    import resource
+except ImportError:  # not on Windows
+    resource = None  # type: ignore[assignment]
+
 from sorvane_table.base.errors import RecordNotWritten
 from sorvane_table.commands.exits import RECORD_NOT_WRITTEN
 from sorvane_table.runs.records import RUNS_HEADER, Records
@@ -117,25 +122,57 @@ def test_a_full_disk_ends_the_runs_with_whole_rows_and_says_how_many(
     tmp_path, small_disk, level, size, rows_before
 ):
     disk = small_disk(size)
-    (disk / "data").mkdir()
+    done, old = play_until_refused(tmp_path, disk, level, rows_before)
+    assert "No space left on device" in done.stderr
+    assert_ended_with_whole_rows(done, disk, old, level, rows_before)
+
+
+def file_size_limit(limit):
+    """A `preexec_fn`: no file the tool writes may grow beyond `limit`
+    bytes (a write over it fails, as the interpreter ignores SIGXFSZ)."""
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+
+@pytest.mark.skipif(resource is None, reason="file size limits are set on POSIX systems")
+@pytest.mark.parametrize("limit, rows_before", [(10_000, 0), (10_067, 3), (20_011, 40)])
+def test_a_file_size_limit_ends_the_runs_with_whole_rows(tmp_path, limit, rows_before):
+    done, old = play_until_refused(
+        tmp_path, tmp_path, "summary", rows_before, preexec_fn=file_size_limit(limit)
+    )
+    assert "File too large" in done.stderr
+    assert_ended_with_whole_rows(done, tmp_path, old, "summary", rows_before)
+    assert limit - 200 < (tmp_path / "data" / "runs.csv").stat().st_size <= limit
+
+
+def play_until_refused(tmp_path, folder, level, rows_before, preexec_fn=None):
+    """A batch far larger than the folder takes, into a runs.csv that holds
+    `rows_before` rows already; the tool's answer and those bytes."""
+    (folder / "data").mkdir()
     old = csv_bytes(RUNS_HEADER, *(row_of(seed) for seed in range(100, 100 + rows_before)))
-    (disk / "data" / "runs.csv").write_bytes(old)
+    (folder / "data" / "runs.csv").write_bytes(old)
     done = tool(
         *("play", "--runs", "1000", "--seed", "1", "--records", level, "--jobs", "1"),
-        *("--data", str(disk / "data"), "--outbox", str(disk / "outbox"), "--out", "out"),
+        *("--data", str(folder / "data"), "--outbox", str(folder / "outbox"), "--out", "out"),
         cwd=tmp_path,
+        preexec_fn=preexec_fn,
     )
+    return done, old
+
+
+def assert_ended_with_whole_rows(done, folder, old, level, rows_before):
+    """Exit status 5, one line with the runs on file, and only whole rows
+    after the old ones, each with its files where the level asks for them."""
     assert done.returncode == RECORD_NOT_WRITTEN, done.stderr
-    assert done.stderr.count("\n") == 1 and "No space left on device" in done.stderr
+    assert done.stderr.count("\n") == 1
     said = re.search(r"and (\d+) runs? of this session (is|are) recorded whole", done.stderr)
     assert said, done.stderr
-    new = (disk / "data" / "runs.csv").read_bytes()
+    new = (folder / "data" / "runs.csv").read_bytes()
     assert new.startswith(old) and new.endswith(b"\r\n")
-    record = rows(disk / "data" / "runs.csv")
+    record = rows(folder / "data" / "runs.csv")
     assert len(record) == 1 + rows_before + int(said.group(1)) > 1 + rows_before + 3
     assert {len(row) for row in record} == {len(RUNS_HEADER)}
     if level == "all":
-        assert_files_of_every_row(disk / "data", disk / "outbox", record[1 + rows_before :])
+        assert_files_of_every_row(folder / "data", folder / "outbox", record[1 + rows_before :])
 
 
 def assert_files_of_every_row(data, outbox, record):
