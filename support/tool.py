@@ -9,6 +9,8 @@ import signal
 import subprocess
 import sys
 
+import pytest
+
 from support import ROOT
 
 
@@ -85,7 +87,12 @@ def as_plain_user():
     """A `preexec_fn` for a child that meets a file's permission bits as an
     ordinary user does, also when the suite runs as root (on Linux): the
     capabilities that let root read and write past them are dropped before
-    the tool starts. None when the suite does not run as root."""
+    the tool starts. None when the suite does not run as root; the test is
+    skipped where root may not drop them."""
     if os.name != "posix" or os.geteuid() != 0:
         return None
+    try:
+        subprocess.run([sys.executable, "-c", ""], preexec_fn=_drop_root_override, check=True)
+    except (OSError, subprocess.SubprocessError) as exc:
+        pytest.skip(f"root's access past permission bits cannot be dropped here: {exc}")
     return _drop_root_override
