@@ -15,6 +15,11 @@ class FolderError(ToolError):
     """A folder the tool has to write to (output, data or outbox) but cannot."""
 
 
+class DamagedRecords(FolderError):
+    """The run records hold damage that new rows cannot be appended after
+    safely; the message names the file and the line."""
+
+
 class RecordNotWritten(ToolError):
     """A run's records could not be written once the runs had begun (a full
     disk, an I/O error); the command line reports it with exit status 5."""

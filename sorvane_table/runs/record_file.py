@@ -18,7 +18,7 @@ import stat
 from dataclasses import dataclass
 from pathlib import Path
 
-from ..base.errors import FolderError
+from ..base.errors import DamagedRecords, FolderError
 from ..base.files import kind_of
 
 LINE_END = "\r\n"  # the csv module's line end, which every row is written with
@@ -26,11 +26,6 @@ _BINARY = getattr(os, "O_BINARY", 0)
 # A row put after the file's text while it is judged: a CSV reader must read
 # it back as a row of its own, as it will read the first new row.
 _PROBE = ["sorvane-table probe"]
-
-
-class DamagedRecords(FolderError):
-    """The run records hold damage that new rows cannot be appended after
-    safely; the message names the file and the line."""
 
 
 @dataclass
@@ -72,8 +67,9 @@ def check_file(path: Path) -> None:
 
 
 def read_all(path: Path) -> RecordsRead:
-    """Every row of the file (none when it is missing), judged as the module
-    docstring says: raises DamagedRecords for damage new rows cannot follow."""
+    """The header and the run names of the file (none when it is missing),
+    judged as the module docstring says: raises DamagedRecords for damage
+    new rows cannot follow."""
     try:
         with open(path, "rb") as f:
             data = f.read()
