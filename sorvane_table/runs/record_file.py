@@ -14,6 +14,7 @@ import csv
 import errno
 import io
 import os
+import re
 import stat
 from dataclasses import dataclass
 from pathlib import Path
@@ -26,6 +27,8 @@ _BINARY = getattr(os, "O_BINARY", 0)
 # A row put after the file's text while it is judged: a CSV reader must read
 # it back as a row of its own, as it will read the first new row.
 _PROBE = ["sorvane-table probe"]
+# What a byte that is not UTF-8 becomes when read with surrogateescape.
+_ESCAPED = re.compile("[\udc80-\udcff]")
 
 
 @dataclass
@@ -69,34 +72,54 @@ def check_file(path: Path) -> None:
 def read_all(path: Path) -> RecordsRead:
     """The header and the run names of the file (none when it is missing),
     judged as the module docstring says: raises DamagedRecords for damage
-    new rows cannot follow."""
+    new rows cannot follow. The file is read a line at a time: a record of
+    many runs is never held whole."""
     try:
-        with open(path, "rb") as f:
-            data = f.read()
+        raw = open(path, "rb")
     except FileNotFoundError:
         return RecordsRead(None, set(), 0, None)
     except OSError as exc:
         raise FolderError(f"cannot read the run records {path}: {exc.strerror}") from None
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError as exc:
-        line = data.count(b"\n", 0, exc.start) + 1
-        raise DamagedRecords(
-            f"{path} line {line} holds bytes that are not UTF-8 text; "
-            "give another --data folder or mend that line"
-        ) from None
-    header, names = _rows_with_probe(path, text)
-    cut = None if not text or text.endswith(("\n", "\r")) else text.count("\n") + 1
-    return RecordsRead(header, names, len(data), cut)
+    with io.TextIOWrapper(raw, encoding="utf-8", newline="") as text:
+        lines = _Lines(text)
+        try:
+            header, names = _rows_with_probe(path, lines)
+        except UnicodeDecodeError:
+            raise DamagedRecords(
+                f"{path} line {_undecodable_line(path)} holds bytes that are not UTF-8 "
+                "text; give another --data folder or mend that line"
+            ) from None
+        size = raw.tell()
+    cut = lines.count if lines.last and not lines.last.endswith(("\n", "\r")) else None
+    return RecordsRead(header, names, size, cut)
 
 
-def _rows_with_probe(path: Path, text: str) -> tuple[list[str] | None, set[str]]:
-    """The header and the run names of `text`, read with a probe row after
-    them as new rows would come: raises DamagedRecords unless the probe is
-    read as a row of its own."""
-    if text and not text.endswith(("\n", "\r")):
-        text += LINE_END  # as new rows start on a line of their own
-    reader = csv.reader(io.StringIO(text + row_text([_PROBE]), newline=""))
+class _Lines:
+    """The lines of a text, as a CSV reader takes them, counted, the last
+    one kept."""
+
+    def __init__(self, text) -> None:
+        self._text, self.count, self.last = text, 0, ""
+
+    def __iter__(self):
+        for line in self._text:
+            self.count += 1
+            self.last = line
+            yield line
+
+
+def _then_probe(lines: _Lines):
+    yield from lines
+    if lines.last and not lines.last.endswith(("\n", "\r")):
+        yield LINE_END  # as new rows start on a line of their own
+    yield row_text([_PROBE])
+
+
+def _rows_with_probe(path: Path, lines: _Lines) -> tuple[list[str] | None, set[str]]:
+    """The header and the run names of the lines, read with a probe row
+    after them as new rows would come: raises DamagedRecords unless the
+    probe is read as a row of its own."""
+    reader = csv.reader(_then_probe(lines))
     header: list[str] | None = None
     names: set[str] = set()
     last, last_start, line = None, 1, 1
@@ -119,6 +142,15 @@ def _rows_with_probe(path: Path, text: str) -> tuple[list[str] | None, set[str]]
         )
     names.discard(_PROBE[0])
     return (None if header == _PROBE else header), names
+
+
+def _undecodable_line(path: Path) -> int:
+    """The number of the first line of the file that is not UTF-8 text."""
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as text:
+        for number, line in enumerate(text, 1):
+            if _ESCAPED.search(line):
+                return number
+    return 1
 
 
 def read_from(path: Path, offset: int) -> tuple[list[list[str]], int]:
