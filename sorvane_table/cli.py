@@ -14,8 +14,15 @@ import sys
 import traceback
 
 from . import __version__
-from .base.errors import ToolError
-from .commands.exits import BAD_INPUT, CLOSED_OUTPUT, ENGINE_FAILED, HELP, INTERRUPTED
+from .base.errors import RecordNotWritten, ToolError
+from .commands.exits import (
+    BAD_INPUT,
+    CLOSED_OUTPUT,
+    ENGINE_FAILED,
+    HELP,
+    INTERRUPTED,
+    RECORD_NOT_WRITTEN,
+)
 
 PROG = "sorvane-table"
 COMMANDS = {  # command name -> module under sorvane_table.commands
@@ -72,6 +79,9 @@ def _run(args) -> int:
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)
         return INTERRUPTED
+    except RecordNotWritten as exc:
+        print(f"{PROG}: {exc}", file=sys.stderr)
+        return RECORD_NOT_WRITTEN
     except ToolError as exc:
         print(f"{PROG}: {exc}", file=sys.stderr)
         return BAD_INPUT

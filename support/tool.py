@@ -2,11 +2,14 @@
 of its own."""
 
 import csv
+import ctypes
 import json
 import os
 import signal
 import subprocess
 import sys
+
+import pytest
 
 from support import ROOT
 
@@ -18,7 +21,7 @@ def tool_env():
     return env
 
 
-def tool(*args, cwd, timeout=120, env=None):
+def tool(*args, cwd, timeout=120, env=None, preexec_fn=None):
     return subprocess.run(
         [sys.executable, "-m", "sorvane_table", *args],
         cwd=cwd,
@@ -26,6 +29,7 @@ def tool(*args, cwd, timeout=120, env=None):
         capture_output=True,
         text=True,
         timeout=timeout,
+        preexec_fn=preexec_fn,
     )
 
 
@@ -64,3 +68,31 @@ def rows(path):
     """The rows of a CSV file the tool wrote."""
     with open(path, newline="") as f:
         return list(csv.reader(f))
+
+
+# Linux: prctl(PR_CAPBSET_DROP, cap) takes a capability from what a process
+# and the programs it starts may hold.
+PR_CAPBSET_DROP = 24
+CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH = 1, 2
+
+
+def _drop_root_override():
+    libc = ctypes.CDLL(None, use_errno=True)
+    for cap in (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH):
+        if libc.prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl(PR_CAPBSET_DROP) refused")
+
+
+def as_plain_user():
+    """A `preexec_fn` for a child that meets a file's permission bits as an
+    ordinary user does, also when the suite runs as root (on Linux): the
+    capabilities that let root read and write past them are dropped before
+    the tool starts. None when the suite does not run as root; the test is
+    skipped where root may not drop them."""
+    if os.name != "posix" or os.geteuid() != 0:
+        return None
+    try:
+        subprocess.run([sys.executable, "-c", ""], preexec_fn=_drop_root_override, check=True)
+    except (OSError, subprocess.SubprocessError) as exc:
+        pytest.skip(f"root's access past permission bits cannot be dropped here: {exc}")
+    return _drop_root_override

@@ -1,6 +1,6 @@
 """The tool's own errors: what the user can put right (a setting, a folder,
 a build, a cluster). Every one derives from ToolError; the command line
-reports them in one line with exit status 2."""
+reports them in one line with exit status 2 (RecordNotWritten: 5)."""
 
 
 class ToolError(Exception):
@@ -13,6 +13,16 @@ class SettingsRefused(ToolError):
 
 class FolderError(ToolError):
     """A folder the tool has to write to (output, data or outbox) but cannot."""
+
+
+class DamagedRecords(FolderError):
+    """The run records hold damage that new rows cannot be appended after
+    safely; the message names the file and the line."""
+
+
+class RecordNotWritten(ToolError):
+    """A run's records could not be written once the runs had begun (a full
+    disk, an I/O error); the command line reports it with exit status 5."""
 
 
 class EngineMissing(ToolError):

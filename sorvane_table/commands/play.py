@@ -90,7 +90,11 @@ def main(args) -> int:
     from ..runs.seeds import new_session_seed
 
     settings = run_settings(args, email=args.email, double_control=not args.no_double)
-    checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
+
+    def warn(line: str) -> None:
+        print(f"sorvane-table: {line}", file=sys.stderr)
+
+    checks.check(settings, warn)
     check_workers(args, single_run=args.runs == 1)
     from ..host import engine
 
@@ -98,7 +102,9 @@ def main(args) -> int:
     out = Path(args.out)
     level = args.records or ("all" if args.runs == 1 else "summary")
     ensure_writable(out, "output")
-    records = Records(Path(args.data or out / "data"), Path(args.outbox or out / "outbox"), level)
+    records = Records(
+        Path(args.data or out / "data"), Path(args.outbox or out / "outbox"), level, warn
+    )
     seed = args.seed if args.seed is not None else new_session_seed()
     if args.runs == 1:
         from .play_one import play_single

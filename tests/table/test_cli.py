@@ -31,7 +31,7 @@ def test_every_command_has_help_with_the_exit_codes(tmp_path, command):
     if command:
         assert command[0] in done.stdout.splitlines()[0]
     codes = done.stdout.split("exit status:")[1].split()
-    assert {"0", "2", "3", "4", "130", "141"} <= set(codes)
+    assert {"0", "2", "3", "4", "5", "130", "141"} <= set(codes)
 
 
 def test_the_tool_tells_its_version(tmp_path):

@@ -7,15 +7,10 @@ import email
 
 import pytest
 
-from sorvane_table.host.capture import EMAIL_FIELDS
-from sorvane_table.runs.one_run import RunResult
 from sorvane_table.runs.records import FolderError, Records
-from sorvane_table.runs.settings import RunSettings
-from sorvane_table.runs.stop import Stop
+from support.finished_run import RECORD, finished
 from support.table import corvello as C
 from support.table import live_graph as G
-
-RECORD = ["22/12/2026", "Talvori", "Sorvane", 0.1, 100.0, 10.0, 110.2, "Won", "0h 10m 00s"]
 
 
 def test_the_host_keeps_what_the_engine_hands_over_in_memory(make_session):
@@ -42,50 +37,6 @@ def test_the_host_keeps_what_the_engine_hands_over_in_memory(make_session):
     assert capture.record == RECORD and session.saved_record == RECORD
     assert capture.email["to_addr"] == "me@example.com"
     assert capture.email["from_addr"] == "sorvane@localhost"
-
-
-def finished(seed=5, outcome="Won", final=110.2):
-    settings = RunSettings(0.1, 100, 10, 50, (37.0, 2.0))
-    mail = dict(
-        zip(
-            EMAIL_FIELDS,
-            [
-                "Talvori",
-                "Talvori Simulator",
-                "me@example.com",
-                outcome,
-                "EUR",
-                0.1,
-                100.0,
-                final,
-                10.0,
-                "0h 10m 00s",
-                "Sorvane",
-                "sorvane@localhost",
-            ],
-            strict=True,
-        )
-    )
-    return RunResult(
-        seed=seed,
-        settings=settings,
-        outcome=outcome,
-        stop=Stop("goal", "reached"),
-        engine_balance=final,
-        table_cents=round(final * 100),
-        spins=2,
-        bets=2,
-        largest_stake_cents=700,
-        table_seconds=70.0,
-        wall_seconds=0.01,
-        points=4,
-        mismatches=[],
-        refused=[],
-        curve_spins=[0, 1, 2],
-        curve_balances=[100.0, 99.5, final],
-        record=RECORD[:6] + [final, outcome, RECORD[8]],
-        email=mail,
-    )
 
 
 @pytest.mark.parametrize(
@@ -146,6 +97,13 @@ def test_the_records_of_a_run(tmp_path):
     assert "Won" in msg["Subject"]
     body = msg.get_payload()
     assert "Final balance: 110.2 EUR" in body and "Time: 0h 10m 00s" in body
+
+
+def test_a_later_session_names_a_replay_from_the_run_records_alone(tmp_path):
+    for _ in range(3):  # summary: no balance files or e-mails to tell the names
+        Records(tmp_path / "data", tmp_path / "outbox", "summary").write_run(finished())
+    with open(tmp_path / "data" / "runs.csv", newline="") as f:
+        assert [row[0] for row in csv.reader(f)] == ["run", "seed-5", "seed-5-2", "seed-5-3"]
 
 
 def test_a_runs_file_of_another_layout_is_not_appended_to(tmp_path):
