@@ -4,11 +4,15 @@ a run what it will stake and, after it, why it stopped."""
 
 from __future__ import annotations
 
+import math
+import sys
 from dataclasses import dataclass
 
 from ..model import casino as casino_mod
 from ..model.table import LIMIT_KINDS
 
+# The largest stake the tool can count: its amount in cents is still a float.
+LARGEST_STAKE = sys.float_info.max / 100
 NUMBERS = 17  # the rule backs seventeen numbers straight up
 EVEN_UNITS = 18.0  # and one even-money chance with eighteen base units
 
@@ -31,6 +35,14 @@ class Stake:
     @property
     def nothing(self) -> bool:
         return self.total <= 0
+
+    @property
+    def countable(self) -> bool:
+        """Whether every part of the stake is an amount the tool can count
+        in cents: a factor large enough makes it infinite, or too large for
+        its cents to be a number, which no table or ledger can hold."""
+        parts = (self.per_number, self.even, self.total)
+        return all(math.isfinite(v) and abs(v) <= LARGEST_STAKE for v in parts)
 
 
 def stake_at(base_unit, progression, step: int) -> Stake:
@@ -79,6 +91,19 @@ def stop_test(balance, stake: Stake, bounds: Bounds) -> str | None:
     if stake.nothing:
         return "nothing to stake"
     return None
+
+
+def always_stops(stake: Stake, bounds: Bounds) -> bool:
+    """Whether the run stops before this stake whatever its balance: the
+    stake is over a table maximum, has rounded to nothing, or is more than
+    the whole way from the goal down to the loss floor (a balance below the
+    goal less the stake is below the floor; one at the goal stops there)."""
+    return (
+        stake.nothing
+        or stake.total > bounds.target - bounds.floor
+        or round(float(stake.per_number), 2) > bounds.straight_max
+        or round(float(stake.even), 2) > bounds.even_max
+    )
 
 
 def _cents(amount) -> int:
