@@ -1,6 +1,7 @@
 """The table tool's commands as a user types them: exit codes, what they
 print and the files they write."""
 
+import ast
 import collections
 import csv
 import email
@@ -464,6 +465,29 @@ def test_records_chooses_what_a_batch_leaves(tmp_path, level, runs_rows, mails, 
     assert len(list(tmp_path.glob("table-data/outbox/*.eml"))) == mails
     assert len(list(data.glob("balances/*.csv"))) == curves
     assert (tmp_path / "table-data" / "runs.html").is_file()
+
+
+@pytest.mark.parametrize(
+    "balance, goal, loss_limit, base_unit",
+    [("1e2", "1E1", "5e1", "1e-1"), ("100", "10.0", "50.", "0.10"), ("1.5e2", "2e0", "75", "2E-1")],
+)
+def test_an_amount_reaches_the_engine_as_the_number_python_reads_it(
+    tmp_path, balance, goal, loss_limit, base_unit
+):
+    # An int stays an int, and a number with a point or an exponent is a
+    # float, as Python reads it in its own code: the record is the engine's.
+    done = tool(
+        "play",
+        *("--balance", balance, "--goal", goal),
+        *("--loss-limit", loss_limit, "--base-unit", base_unit),
+        *("--seed", "1", "--records", "summary"),
+        cwd=tmp_path,
+    )
+    assert done.returncode == 0, done.stderr
+    record = dict_rows(tmp_path / "table-data" / "data" / "runs.csv")[0]
+    typed = {"initial_balance": balance, "goal": goal, "loss_limit": loss_limit}
+    for field, text in {**typed, "base_unit": base_unit}.items():
+        assert record[field] == repr(ast.literal_eval(text)), field
 
 
 @pytest.mark.parametrize("typed", ["european roulette", "EUROPEAN ROULETTE", "European Roulette"])
