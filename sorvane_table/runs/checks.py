@@ -6,7 +6,7 @@ progression whose stake rounds to nothing is legal but odd (a warning)."""
 from __future__ import annotations
 
 from ..base.errors import SettingsRefused
-from .stakes import Bounds, always_stops, stake_at, stop_test
+from .stakes import Bounds, always_stops, stake_at, stakes, stop_test
 
 STEPS_LOOKED_AT = 60  # losses in a row worth looking at: far beyond any real run
 
@@ -36,19 +36,19 @@ def refusal(settings) -> str | None:
             f"the first even-money stake ({first.even:.2f} {cur}) is over the table's "
             f"maximum of {bounds.even_max}: the run would stop before its first bet"
         )
-    return _infinite_stake(settings, bounds)
+    return _uncountable_stake(settings, bounds)
 
 
-def _infinite_stake(settings, bounds: Bounds) -> str | None:
+def _uncountable_stake(settings, bounds: Bounds) -> str | None:
     """Why a stake of the plan, before the run must stop, cannot be counted.
 
     The plan is followed loss after loss until a stake that stops every
-    run, or one step past the progression's end: from there each step only
-    multiplies by the last factor, and a stake the run can still place
-    (some cents, at most the goal plus the loss limit) cannot grow out of
-    range in one step when the step before it did not."""
-    for losses in range(len(settings.progression) + 2):
-        stake = stake_at(settings.base_unit, settings.progression, losses)
+    run, or one step past the progression's end: from there each step
+    multiplies the stake by the last factor alone, and a factor that takes
+    one stake the run places (some cents, at most the goal plus the loss
+    limit) to another is far too small to take any such stake out of range."""
+    plan = stakes(settings.base_unit, settings.progression)
+    for losses, stake in zip(range(len(settings.progression) + 2), plan, strict=False):
         if not stake.countable:
             after = "1 loss" if losses == 1 else f"{losses} losses"
             return (

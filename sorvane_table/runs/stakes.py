@@ -4,8 +4,10 @@ a run what it will stake and, after it, why it stopped."""
 
 from __future__ import annotations
 
+import itertools
 import math
 import sys
+from collections.abc import Iterator
 from dataclasses import dataclass
 
 from ..model import casino as casino_mod
@@ -46,7 +48,20 @@ class Stake:
 
 
 def stake_at(base_unit, progression, step: int) -> Stake:
-    factor = cumulative_factor(progression, step)
+    return stake_of(base_unit, cumulative_factor(progression, step))
+
+
+def stakes(base_unit, progression) -> Iterator[Stake]:
+    """The stake after 0, 1, 2, ... losses in a row, each factor multiplied
+    in as cumulative_factor multiplies it, one step at a time."""
+    factor = 1.0
+    for step in itertools.count():
+        yield stake_of(base_unit, factor)
+        factor *= progression[min(step, len(progression) - 1)]
+
+
+def stake_of(base_unit, factor: float) -> Stake:
+    """The engine's stakes at a step whose stake factor is `factor`."""
     per_number = round(base_unit * factor, 2)
     even = round((base_unit * EVEN_UNITS) * factor, 2)
     total = round(round(per_number * NUMBERS, 2) + even, 2)
