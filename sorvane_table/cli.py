@@ -15,6 +15,7 @@ import traceback
 
 from . import __version__
 from .base.errors import RecordNotWritten, ToolError
+from .base.interrupts import second_interrupt_ends
 from .commands.exits import (
     BAD_INPUT,
     CLOSED_OUTPUT,
@@ -62,6 +63,9 @@ def parser() -> argparse.ArgumentParser:
 
 
 def main(argv=None) -> int:
+    """The tool's entry point: its process answers Ctrl-C as a tool should
+    from here to its end (a second one, while it winds down, ends it)."""
+    second_interrupt_ends(INTERRUPTED, f"{PROG}: interrupted again; stopped at once")
     args = parser().parse_args(argv)
     try:
         status = _run(args)

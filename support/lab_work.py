@@ -33,6 +33,13 @@ def note_and_wait(item):
     return value
 
 
+def pid_of(value):
+    """The process id of the worker that took the value, after a pause long
+    enough for every worker of a pool to get some of the items."""
+    time.sleep(0.01)
+    return os.getpid()
+
+
 def fail_on_five(value):
     if value == 5:
         raise ArithmeticError("five")

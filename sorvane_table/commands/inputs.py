@@ -34,6 +34,12 @@ def amount(text: str):
     )
 
 
+# The most runs a command plays: far more than any machine could finish, and
+# few enough that every cell of the largest sweep still counts its runs in
+# one machine word.
+MAX_RUNS = 10**14
+
+
 def count(text: str) -> int:
     try:
         value = int(text)
@@ -51,6 +57,21 @@ def count_or_zero(text: str) -> int:
         raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
     if value < 0:
         raise argparse.ArgumentTypeError(f"must be 0 or more, got {text!r}")
+    return value
+
+
+def runs(text: str) -> int:
+    """A number of runs: at least 1, at most MAX_RUNS."""
+    return _at_most_max_runs(count(text), text)
+
+
+def runs_or_zero(text: str) -> int:
+    return _at_most_max_runs(count_or_zero(text), text)
+
+
+def _at_most_max_runs(value: int, text: str) -> int:
+    if value > MAX_RUNS:
+        raise argparse.ArgumentTypeError(f"at most {MAX_RUNS} runs, got {text!r}")
     return value
 
 

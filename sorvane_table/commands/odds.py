@@ -35,7 +35,7 @@ def add_arguments(p) -> None:
     add_progression(p)
     p.add_argument(
         "--runs",
-        type=inputs.count,
+        type=inputs.runs,
         default=DEFAULT_RUNS,
         metavar="N",
         help=f"live runs that measure the strategy (default {DEFAULT_RUNS})",

@@ -113,9 +113,11 @@ def _processors() -> int:
 
 
 def check_workers(args, single_run: bool = False) -> None:
-    """Before anything is played or printed: the cluster named can play the
+    """Before anything is played or printed: more jobs than this machine
+    can use are cut to what it can, and said; the cluster named can play the
     runs (one line and exit 2 if not); a single run is played here, and said."""
     if args.cluster is None:
+        _cap_jobs(args, single_run)
         return
     if single_run:
         print(
@@ -126,6 +128,19 @@ def check_workers(args, single_run: bool = False) -> None:
     from ..lab.workers import check_cluster
 
     check_cluster(args.cluster)
+
+
+def _cap_jobs(args, single_run: bool) -> None:
+    from ..lab.workers import JOBS_PER_PROCESSOR, most_jobs
+
+    most = most_jobs()
+    if args.jobs is not None and args.jobs > most and not single_run:
+        print(
+            f"sorvane-table: --jobs {args.jobs} is more than this machine can use; "
+            f"at most {most} worker processes play ({JOBS_PER_PROCESSOR} a processor)",
+            file=sys.stderr,
+        )
+        args.jobs = most
 
 
 def mapper(args):

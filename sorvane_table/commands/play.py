@@ -31,7 +31,7 @@ def add_arguments(p) -> None:
     add_progression(p)
     p.add_argument(
         "--runs",
-        type=inputs.count,
+        type=inputs.runs,
         default=1,
         metavar="N",
         help="play N independent runs and show their spread (default 1)",

@@ -67,7 +67,7 @@ def add_arguments(p) -> None:
     )
     p.add_argument(
         "--runs",
-        type=inputs.count_or_zero,
+        type=inputs.runs_or_zero,
         default=500,
         metavar="N",
         help="runs in every cell (default 500); 0 plays none and gives the exact "

@@ -5,7 +5,8 @@ Items travel in small batches, and every result comes back with the position
 of its item: a caller that puts the results in that order gets the same output
 whatever the number of workers. Ctrl-C in the caller stops every worker at
 once (each ends with the item at hand); what was handed back before it is
-the caller's to keep. The function and the items must pickle (a module-level
+the caller's to keep. A worker of this machine ends as soon as the caller
+has gone, however it ended. The function and the items must pickle (a module-level
 function and plain data do).
 """
 
@@ -23,6 +24,7 @@ import re
 import signal
 import socket
 import sys
+import threading
 from collections.abc import Callable, Iterable, Iterator, Sized
 
 from ..base.errors import ClusterUnavailable
@@ -51,6 +53,17 @@ def default_jobs() -> int:
     if hasattr(os, "sched_getaffinity"):
         return len(os.sched_getaffinity(0)) or 1
     return os.cpu_count() or 1
+
+
+# Worker processes beyond a few a processor only wait for each other, and
+# each costs its memory and its start: more jobs than that are played on
+# that many (the command line says so).
+JOBS_PER_PROCESSOR = 4
+
+
+def most_jobs() -> int:
+    """The most worker processes a pool of this machine starts."""
+    return JOBS_PER_PROCESSOR * default_jobs()
 
 
 class Items:
@@ -136,24 +149,43 @@ def _run_batch(function: Callable, batch: list) -> list:
     return done
 
 
-def _start_worker(stop_request) -> None:
+def _start_worker(stop_request, parent_alive) -> None:
     # Ctrl-C reaches every process of the terminal's group: the parent alone
     # answers it, by asking the workers to stop.
     signal.signal(signal.SIGINT, signal.SIG_IGN)
     global _stop_request
     _stop_request = stop_request
+    threading.Thread(target=_end_with_parent, args=(parent_alive,), daemon=True).start()
+
+
+def _end_with_parent(parent_alive) -> None:
+    """Waits on a pipe whose writing end the parent alone holds and never
+    writes to: the pipe ends when the parent has gone, however it ended (a
+    second Ctrl-C, SIGTERM, SIGKILL), and the worker then ends at once
+    instead of waiting for ever for batches that will never come."""
+    with contextlib.suppress(EOFError, OSError):
+        parent_alive.recv_bytes()
+    os._exit(1)
 
 
 def _on_processes(function, items, count, jobs) -> Iterator[tuple[int, object]]:
+    jobs = min(jobs, most_jobs())
     size = batch_size(count, jobs)
     work = batches(items, size)
+    # Never more workers, nor batches in flight, than there are batches.
+    batch_count = math.ceil(count / size)
     context = _context()
     stop_request = context.Event()
+    # Each worker gets the reading end; the writing end stays here alone
+    # (the workers start afresh, from the server or by spawning, and
+    # inherit nothing else), so that it closes exactly when this process
+    # ends.
+    parent_alive, alive_here = context.Pipe(duplex=False)
     pool = concurrent.futures.ProcessPoolExecutor(
-        min(jobs, math.ceil(count / size)),
+        min(jobs, batch_count),
         mp_context=context,
         initializer=_start_worker,
-        initargs=(stop_request,),
+        initargs=(stop_request, parent_alive),
     )
     runner = functools.partial(_run_batch, function)
     # Each finished batch is handed over on a queue by its future's callback.
@@ -178,7 +210,7 @@ def _on_processes(function, items, count, jobs) -> Iterator[tuple[int, object]]:
 
     finished = False
     try:
-        for _ in range(jobs * _PROCESS_BATCHES[0]):  # as many batches ahead as in flight
+        for _ in range(min(jobs * _PROCESS_BATCHES[0], batch_count)):  # the batches in flight
             submit_next()
         while in_flight:
             future = arrived.get()
@@ -193,6 +225,8 @@ def _on_processes(function, items, count, jobs) -> Iterator[tuple[int, object]]:
             # halfway down the pipe and leave the pool waiting for the rest.
             stop_request.set()
         pool.shutdown(wait=True, cancel_futures=True)
+        alive_here.close()
+        parent_alive.close()
 
 
 class _Unflushed:

@@ -1,18 +1,20 @@
 """Settings against what the engine will do with them, before a run: a first
-stake the engine would never place makes a meaningless run (refused); a
+stake the engine would never place makes a meaningless run, and a stake
+too large to count breaks the run's accounts (both refused); a
 progression whose stake rounds to nothing is legal but odd (a warning)."""
 
 from __future__ import annotations
 
 from ..base.errors import SettingsRefused
-from .stakes import Bounds, stake_at, stop_test
+from .stakes import Bounds, always_stops, stake_at, stakes, stop_test
 
 STEPS_LOOKED_AT = 60  # losses in a row worth looking at: far beyond any real run
 
 
 def refusal(settings) -> str | None:
-    """Why a run with these settings could only stop before its first bet:
-    the stake plan's own stop test, at the start with the first stake."""
+    """Why a run with these settings could only stop before its first bet
+    (the stake plan's own stop test, at the start with the first stake), or
+    could reach a stake too large to count."""
     bounds = Bounds.of(settings)
     first = stake_at(settings.base_unit, settings.progression, 0)
     cur = settings.currency
@@ -34,6 +36,28 @@ def refusal(settings) -> str | None:
             f"the first even-money stake ({first.even:.2f} {cur}) is over the table's "
             f"maximum of {bounds.even_max}: the run would stop before its first bet"
         )
+    return _uncountable_stake(settings, bounds)
+
+
+def _uncountable_stake(settings, bounds: Bounds) -> str | None:
+    """Why a stake of the plan, before the run must stop, cannot be counted.
+
+    The plan is followed loss after loss until a stake that stops every
+    run, or one step past the progression's end: from there each step
+    multiplies the stake by the last factor alone, and a factor that takes
+    one stake the run places (some cents, at most the goal plus the loss
+    limit) to another is far too small to take any such stake out of range."""
+    plan = stakes(settings.base_unit, settings.progression)
+    for losses, stake in zip(range(len(settings.progression) + 2), plan, strict=False):
+        if not stake.countable:
+            after = "1 loss" if losses == 1 else f"{losses} losses"
+            return (
+                f"with progression {settings.progression_text} the stake after {after} "
+                f"in a row is too large to count ({stake.total:g} {settings.currency}): "
+                "the run could not keep its accounts; lower the progression"
+            )
+        if always_stops(stake, bounds):
+            return None
     return None
 
 

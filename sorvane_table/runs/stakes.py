@@ -4,11 +4,17 @@ a run what it will stake and, after it, why it stopped."""
 
 from __future__ import annotations
 
+import itertools
+import math
+import sys
+from collections.abc import Iterator
 from dataclasses import dataclass
 
 from ..model import casino as casino_mod
 from ..model.table import LIMIT_KINDS
 
+# The largest stake the tool can count: its amount in cents is still a float.
+LARGEST_STAKE = sys.float_info.max / 100
 NUMBERS = 17  # the rule backs seventeen numbers straight up
 EVEN_UNITS = 18.0  # and one even-money chance with eighteen base units
 
@@ -32,9 +38,30 @@ class Stake:
     def nothing(self) -> bool:
         return self.total <= 0
 
+    @property
+    def countable(self) -> bool:
+        """Whether every part of the stake is an amount the tool can count
+        in cents: a factor large enough makes it infinite, or too large for
+        its cents to be a number, which no table or ledger can hold."""
+        parts = (self.per_number, self.even, self.total)
+        return all(math.isfinite(v) and abs(v) <= LARGEST_STAKE for v in parts)
+
 
 def stake_at(base_unit, progression, step: int) -> Stake:
-    factor = cumulative_factor(progression, step)
+    return stake_of(base_unit, cumulative_factor(progression, step))
+
+
+def stakes(base_unit, progression) -> Iterator[Stake]:
+    """The stake after 0, 1, 2, ... losses in a row, each factor multiplied
+    in as cumulative_factor multiplies it, one step at a time."""
+    factor = 1.0
+    for step in itertools.count():
+        yield stake_of(base_unit, factor)
+        factor *= progression[min(step, len(progression) - 1)]
+
+
+def stake_of(base_unit, factor: float) -> Stake:
+    """The engine's stakes at a step whose stake factor is `factor`."""
     per_number = round(base_unit * factor, 2)
     even = round((base_unit * EVEN_UNITS) * factor, 2)
     total = round(round(per_number * NUMBERS, 2) + even, 2)
@@ -79,6 +106,19 @@ def stop_test(balance, stake: Stake, bounds: Bounds) -> str | None:
     if stake.nothing:
         return "nothing to stake"
     return None
+
+
+def always_stops(stake: Stake, bounds: Bounds) -> bool:
+    """Whether the run stops before this stake whatever its balance: the
+    stake is over a table maximum, has rounded to nothing, or is more than
+    the whole way from the goal down to the loss floor (a balance below the
+    goal less the stake is below the floor; one at the goal stops there)."""
+    return (
+        stake.nothing
+        or stake.total > bounds.target - bounds.floor
+        or round(float(stake.per_number), 2) > bounds.straight_max
+        or round(float(stake.even), 2) > bounds.even_max
+    )
 
 
 def _cents(amount) -> int:

@@ -31,6 +31,9 @@ SETTINGS = [
     (0.5, 100, 10, 50, [1.5], E, 400),
     (0.2, 100, 5, 30, [1.5], F, 300),  # odd-cent even-money stakes on zero: 12.15
     (1, 200, 20, 150, [1.5], T, 300),  # 60.75 at step 3
+    # factors below 1 at the end: the stake halves after the second and third
+    # loss, and the fourth leaves nothing to stake
+    (1, 200, 5, 200, [2.0, 0.5, 0.5, 1e-4], T, 300),
 ]
 
 
@@ -213,6 +216,8 @@ def first_way(settings):
         RunSettings(0.2, 100, 10, 50, (1.5, 1.0), table=E),
         # 0.06 a number and 0.99 on the chance: a won chance loses 3 cents
         RunSettings(0.05, 30, 1, 5, (1.1,), table=E),
+        # stakes that shrink after losses, then round to nothing
+        RunSettings(1, 200, 5, 200, (2.0, 0.5, 0.5, 1e-4), table=T),
     ],
     ids=str,
 )

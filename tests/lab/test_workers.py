@@ -56,6 +56,20 @@ def test_items_are_taken_only_a_few_batches_ahead_of_the_workers():
     assert len(taken) < 300 + 2 * 32 * 8 + 8  # what came back and the batches in flight
 
 
+@pytest.mark.parametrize("jobs", [10**30, 100_000])
+def test_a_pool_has_no_more_workers_than_batches_however_many_jobs_are_asked(tmp_path, jobs):
+    items = [(str(tmp_path), v) for v in range(3)]
+    assert list(workers.ordered(lab_work.note_and_wait, items, jobs=jobs)) == [0, 1, 2]
+    assert 1 <= len(list(tmp_path.glob("*.pid"))) <= 3
+
+
+def test_a_pool_has_at_most_a_few_workers_a_processor(monkeypatch):
+    monkeypatch.setattr(workers, "default_jobs", lambda: 1)  # a machine of one processor
+    assert workers.most_jobs() == workers.JOBS_PER_PROCESSOR
+    pids = set(workers.ordered(lab_work.pid_of, range(40), jobs=1000))
+    assert 1 <= len(pids) <= workers.JOBS_PER_PROCESSOR
+
+
 INTERRUPTED_MAP = f"""
 import sys
 sys.path[:0] = [{str(ROOT)!r}]

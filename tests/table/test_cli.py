@@ -1,6 +1,7 @@
 """The table tool's commands as a user types them: exit codes, what they
 print and the files they write."""
 
+import ast
 import collections
 import csv
 import email
@@ -11,8 +12,10 @@ import time
 
 import pytest
 
+from sorvane_table.commands.inputs import MAX_RUNS
 from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
+from sorvane_table.lab.workers import JOBS_PER_PROCESSOR, most_jobs
 from sorvane_table.runs.checks import refusal
 from sorvane_table.runs.settings import RunSettings
 from support.tool import rows, tool, tool_env, tool_json, tool_process
@@ -58,6 +61,10 @@ def test_the_tool_tells_its_version(tmp_path):
         (["play", "--progression", ""], "--progression", "not a progression"),
         (["play", "--runs", "0"], "--runs", "at least 1"),
         (["play", "--runs", "ten"], "--runs", "not a whole number"),
+        (["play", "--runs", str(10**30)], "--runs", f"at most {MAX_RUNS} runs"),
+        (["play", "--runs", str(MAX_RUNS + 1)], "--runs", f"at most {MAX_RUNS} runs"),
+        (["odds", "--runs", str(10**30)], "--runs", f"at most {MAX_RUNS} runs"),
+        (["sweep", "--runs", str(10**30)], "--runs", f"at most {MAX_RUNS} runs"),
         (
             ["play", "--balance", "100", "--loss-limit", "200"],
             "loss limit",
@@ -113,6 +120,24 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
             ],
             "straight-up stake (30.00 EUR) is over the table's maximum of 25",
         ),
+        # Stakes the run would reach before it must stop, too large to count.
+        (
+            ["--progression", "1e308"],
+            "with progression 1e+308 the stake after 1 loss in a row is too large to count "
+            "(inf EUR)",
+        ),
+        (
+            ["--progression", "1e306"],
+            "with progression 1e+306 the stake after 1 loss in a row is too large to count",
+        ),
+        (
+            ["--progression", "2,2,1e308"],
+            "with progression 2,2,1e+308 the stake after 3 losses in a row is too large",
+        ),
+        (
+            ["--progression", "2,0.5,1e308"],
+            "with progression 2,0.5,1e+308 the stake after 3 losses in a row is too large",
+        ),
     ],
 )
 def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args, says):
@@ -123,6 +148,34 @@ def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args
     # odds refuses the same settings in the same words, before any run
     odds = tool("odds", *args, "--runs", "3", cwd=tmp_path)
     assert (odds.returncode, odds.stdout, odds.stderr) == (2, "", done.stderr)
+
+
+@pytest.mark.parametrize(
+    "progression, stop",
+    [
+        ("37,1e308", "loss floor"),  # stops after one loss, before the stake of 1e308
+        ("1e305", "loss floor"),  # a stake of 3.5e304 is absurd, but it can be counted
+    ],
+)
+def test_a_run_that_stops_before_its_stake_grows_out_of_range_is_played(
+    tmp_path, progression, stop
+):
+    done = tool("play", "--progression", progression, "--seed", "3", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    record = dict_rows(tmp_path / "table-data" / "data" / "runs.csv")
+    assert [r["stop"] for r in record] == [stop]
+
+
+def test_more_jobs_than_the_machine_can_use_are_cut_and_said_in_one_line(tmp_path):
+    args = ("play", "--runs", "3", "--seed", "1", "--records", "none", "--json")
+    many = tool(*args, "--jobs", str(10**30), cwd=tmp_path, timeout=60)
+    assert many.returncode == 0, many.stderr
+    assert many.stderr == (
+        f"sorvane-table: --jobs {10**30} is more than this machine can use; at most "
+        f"{most_jobs()} worker processes play ({JOBS_PER_PROCESSOR} a processor)\n"
+    )
+    few = tool(*args, "--jobs", "3", cwd=tmp_path)
+    assert (few.returncode, few.stdout) == (0, many.stdout)  # the same runs
 
 
 def test_odds_refuses_base_unit_2_as_play_does(tmp_path):
@@ -414,6 +467,29 @@ def test_records_chooses_what_a_batch_leaves(tmp_path, level, runs_rows, mails, 
     assert (tmp_path / "table-data" / "runs.html").is_file()
 
 
+@pytest.mark.parametrize(
+    "balance, goal, loss_limit, base_unit",
+    [("1e2", "1E1", "5e1", "1e-1"), ("100", "10.0", "50.", "0.10"), ("1.5e2", "2e0", "75", "2E-1")],
+)
+def test_an_amount_reaches_the_engine_as_the_number_python_reads_it(
+    tmp_path, balance, goal, loss_limit, base_unit
+):
+    # An int stays an int, and a number with a point or an exponent is a
+    # float, as Python reads it in its own code: the record is the engine's.
+    done = tool(
+        "play",
+        *("--balance", balance, "--goal", goal),
+        *("--loss-limit", loss_limit, "--base-unit", base_unit),
+        *("--seed", "1", "--records", "summary"),
+        cwd=tmp_path,
+    )
+    assert done.returncode == 0, done.stderr
+    record = dict_rows(tmp_path / "table-data" / "data" / "runs.csv")[0]
+    typed = {"initial_balance": balance, "goal": goal, "loss_limit": loss_limit}
+    for field, text in {**typed, "base_unit": base_unit}.items():
+        assert record[field] == repr(ast.literal_eval(text)), field
+
+
 @pytest.mark.parametrize("typed", ["european roulette", "EUROPEAN ROULETTE", "European Roulette"])
 def test_a_table_is_named_in_any_letter_case(tmp_path, typed):
     doc = tool_json("play", "--seed", "1", "--table", typed, "--records", "none", cwd=tmp_path)
@@ -440,7 +516,7 @@ def test_output_closed_early_ends_quietly_and_keeps_the_records(tmp_path, args):
 # Waits of its own (up to a minute for the runs, another for the end) on a
 # loaded machine: the test's timeout leaves room for them to speak first.
 @pytest.mark.timeout(180)
-@pytest.mark.parametrize("runs", ["100000", "99999999999999"])
+@pytest.mark.parametrize("runs", ["100000", str(MAX_RUNS)])
 def test_ctrl_c_stops_many_runs_cleanly_and_keeps_their_records(tmp_path, start_tool, runs):
     proc = start_tool("play", "--runs", runs, "--seed", "1", "--jobs", "3", cwd=tmp_path)
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"

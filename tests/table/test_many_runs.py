@@ -2,6 +2,7 @@
 and summaries for every number of jobs, and Ctrl-C that stops every worker
 and keeps the runs that finished."""
 
+import os
 import pathlib
 import signal
 import time
@@ -138,6 +139,46 @@ def test_ctrl_c_stops_every_worker_and_keeps_the_finished_runs(tmp_path, start_t
     time.sleep(0.5)
     assert [pid for pid in workers if alive(pid)] == []
     assert "the records written so far are kept" in stderr
+
+
+def end_twice_with_ctrl_c(proc):
+    """Two Ctrl-Cs a millisecond apart, as a terminal delivers them."""
+    os.killpg(proc.pid, signal.SIGINT)
+    time.sleep(0.001)
+    os.killpg(proc.pid, signal.SIGINT)
+
+
+ENDINGS = {
+    "two Ctrl-Cs": (end_twice_with_ctrl_c, (INTERRUPTED, -signal.SIGINT)),
+    "SIGTERM": (lambda proc: proc.send_signal(signal.SIGTERM), (-signal.SIGTERM,)),
+    "SIGKILL": (lambda proc: proc.send_signal(signal.SIGKILL), (-signal.SIGKILL,)),
+}
+
+
+# Waits of its own (up to a minute for the runs, another for the end) on a
+# loaded machine: the test's timeout leaves room for them to speak first.
+@pytest.mark.timeout(180)
+@pytest.mark.parametrize("ending", ENDINGS)
+def test_no_worker_outlives_the_tool_however_it_ends(tmp_path, start_tool, ending):
+    end, statuses = ENDINGS[ending]
+    proc = start_tool("play", "--runs", "100000", "--seed", "1", "--jobs", "3", cwd=tmp_path)
+    runs_file = tmp_path / "table-data" / "data" / "runs.csv"
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if runs_file.exists() and len(rows(runs_file)) > 5:
+            break
+        time.sleep(0.05)
+    started = descendants(proc.pid)  # the workers, their server, multiprocessing's tracker
+    assert len(started) >= 3
+    end(proc)
+    # The workers share the tool's stdout and stderr: these end with the last of them.
+    _, stderr = proc.communicate(timeout=60)
+    assert proc.returncode in statuses, stderr
+    assert "Traceback" not in stderr
+    deadline = time.monotonic() + 30
+    while [pid for pid in started if alive(pid)] and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert [pid for pid in started if alive(pid)] == []
 
 
 class InterruptedWhileFiling(Records):

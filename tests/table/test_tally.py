@@ -1,5 +1,6 @@
 """A batch's figures kept as counts of equal values are exactly what the
-statistics module gives for the whole list of values."""
+statistics module gives for the whole list of values; what --json lists of
+the runs, and which runs it names worst and best."""
 
 import statistics
 
@@ -8,7 +9,11 @@ from hypothesis import given
 from hypothesis import strategies as st
 
 from sorvane_table.model.money import from_cents
-from sorvane_table.runs.tally import Values
+from sorvane_table.runs.one_run import RunResult
+from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.stop import Stop
+from sorvane_table.runs.summary import Tally, as_json
+from sorvane_table.runs.tally import LISTED_RUNS, Values
 
 cents = st.lists(st.integers(-(10**7), 10**7), min_size=1, max_size=300)
 few_values = st.lists(st.sampled_from([-150, -1, 0, 1, 7, 7_000]), min_size=1, max_size=300)
@@ -39,3 +44,46 @@ def test_whole_numbers_stay_whole_and_give_the_figures_of_their_list(values):
 def test_an_empty_tally_has_no_median():
     with pytest.raises(statistics.StatisticsError):
         Values().median()
+
+
+def run(seed, profit_cents, spins=3):
+    """A finished run of a batch, as a tally takes it in."""
+    start = 10_000
+    return RunResult(
+        seed=seed,
+        settings=RunSettings(),
+        outcome="Won" if profit_cents > 0 else "Lost",
+        stop=Stop("goal" if profit_cents > 0 else "loss floor", ""),
+        engine_balance=from_cents(start + profit_cents),
+        table_cents=start + profit_cents,
+        spins=spins,
+        bets=spins,
+        largest_stake_cents=350,
+        table_seconds=0.0,
+        wall_seconds=0.0,
+        points=spins + 1,
+        mismatches=[],
+        refused=[],
+    )
+
+
+@pytest.mark.parametrize(
+    "runs, listed", [(LISTED_RUNS - 1, True), (LISTED_RUNS, True), (LISTED_RUNS + 1, False)]
+)
+def test_json_lists_every_run_up_to_the_listing_limit(runs, listed):
+    tally = Tally.of(run(seed, 100 - seed % 300, spins=seed % 7) for seed in range(runs))
+    doc = as_json(tally, RunSettings())
+    assert doc["runs"] == runs
+    if listed:
+        assert doc["seeds"] == list(range(runs))
+        assert doc["spins"] == [seed % 7 for seed in range(runs)]
+    else:
+        assert "seeds" not in doc and "spins" not in doc
+
+
+def test_the_worst_and_best_runs_are_the_first_of_their_profit():
+    profits = [250, -40, 0, 250, -40, 120, -40, 250]
+    tally = Tally.of(run(seed, profit) for seed, profit in enumerate(profits, 100))
+    doc = as_json(tally, RunSettings())
+    assert (doc["worst"]["seed"], doc["worst"]["profit"]) == (101, -0.4)
+    assert (doc["best"]["seed"], doc["best"]["profit"]) == (100, 2.5)
