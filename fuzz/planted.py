@@ -1,5 +1,6 @@
 """Does the fuzzing find a fault tied to one short list of values? Plants a
-crash for one progression alone in a copy of the sources (never in these),
+crash for one progression alone (in the settings parser, the live run's
+set-up or the table tool's parser) in a copy of the sources, never in these,
 builds the copy for fuzzing, fuzzes the target in several runs side by side,
 each from the seeds alone, and reports how long each took to find it.
 
@@ -26,12 +27,17 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VENV = ".venv-3.12"
 
 # The crash: for [3.5, 0.25, 7.0] and nothing else, once the factors are
-# floats. `out` and `kept` are the lists of factors kept.
+# floats. `out` and `kept` are the lists of factors kept; the mark printed
+# tells the plant from any other fault.
 CRASH_FOR_ONE_LIST = """\
     if (PyList_GET_SIZE({list}) == 3 && PyFloat_AS_DOUBLE(PyList_GET_ITEM({list}, 0)) == 3.5 &&
         PyFloat_AS_DOUBLE(PyList_GET_ITEM({list}, 1)) == 0.25 &&
         PyFloat_AS_DOUBLE(PyList_GET_ITEM({list}, 2)) == 7.0)
-        fputs(PLANTED_FAULT_REACHED, stderr), abort();  // planted for the check
+        fputs("planted fault reached\\n", stderr), abort();  // planted for the check
+"""
+PYTHON_CRASH_FOR_ONE_LIST = """\
+    if factors == [3.5, 0.25, 7.0]:
+        raise SystemError("planted fault reached")  # planted for the check
 """
 MARK = "planted fault reached"
 
@@ -56,6 +62,12 @@ PLANTS = {
         "strategy_engine/live/live_run.cpp",
         '    if (PyList_GET_SIZE(kept.get()) == 0) return capi::check(Py_BuildValue("[d]", 2.0));',
         CRASH_FOR_ONE_LIST.format(list="kept.get()"),
+    ),
+    "table_inputs": Plant(
+        "table_inputs",
+        "sorvane_table/commands/inputs.py",
+        "    return factors",
+        PYTHON_CRASH_FOR_ONE_LIST,
     ),
 }
 
@@ -96,7 +108,6 @@ def planted_copy(plant: Plant, folder: str) -> str:
             f"planted.py: the line to plant before is in {plant.source} {len(at)} times"
         )
     lines[at[0] : at[0]] = plant.code.rstrip("\n").split("\n")
-    lines.insert(0, f'#define PLANTED_FAULT_REACHED "{MARK}\\n"')
     with open(path, "w") as f:
         f.write("\n".join(lines))
     return copy
