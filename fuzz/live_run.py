@@ -2,11 +2,16 @@
 host call answers, an exception raised at a call, the host modules' names
 rebound or deleted between calls, a host that calls back into the engine.
 Waits are replaced so that nothing waits; a run that goes on past a budget
-of host calls is ended by the host itself."""
+of host calls is ended by the host itself.
+
+Each input also seeds a few progressions drawn as users write them, each
+given to a run that the host ends at its first call: the set-up alone,
+where the progression is read, many times for the cost of one run."""
 
 from __future__ import annotations
 
 import os
+import random
 import sys
 import tempfile
 import time
@@ -15,6 +20,7 @@ from typing import Any
 
 import atheris
 
+from fuzz import progressions
 from fuzz.support import check_exception, import_engine, number, value
 from support.fake_host import CORVELLO_OPERATIONS
 
@@ -25,6 +31,7 @@ os.chdir(FOLDER)  # the run's records, if any host writes them, land here too
 CALL_BUDGET = 300
 OPERATIONS = CORVELLO_OPERATIONS  # every operation the engine may ask of the host
 TABLES = ["t", "Stake_us", "La Partage", "Evolution"]
+SET_UP_RUNS = 16
 
 
 class Enough(BaseException):
@@ -183,7 +190,38 @@ def play(fdp: atheris.FuzzedDataProvider, depth: int, stand_in: type = StandIn) 
 REAL_TIME = time.time
 
 
+class SetUpDone(BaseException):
+    """The host's first call (or a wait) ends a run after its set-up."""
+
+
+def set_up_only(*args: Any, **kwargs: Any) -> None:
+    raise SetUpDone
+
+
+def set_up_runs(rng: random.Random) -> None:
+    """Runs that end after their set-up, each with a drawn progression."""
+    corvello = types.ModuleType("Corvello")
+    for name in OPERATIONS:
+        setattr(corvello, name, set_up_only)
+    saved = Sorvane.__dict__.get("Corvello"), time.sleep
+    Sorvane.Corvello, time.sleep = corvello, set_up_only  # a wait for the form ends it too
+    try:
+        for _ in range(SET_UP_RUNS):
+            drawn = progressions.draw(rng)
+            try:
+                Sorvane.Sorvane_Strategy(
+                    "c", "t", "EUR", 1, 1000, 100, 500, drawn.written, "to@x", "v", False
+                )
+            except SetUpDone:
+                pass
+            except Exception as exc:
+                check_exception(exc)
+    finally:
+        Sorvane.Corvello, time.sleep = saved
+
+
 def test_one_input(data: bytes) -> None:
+    set_up_runs(random.Random(data))
     fdp = atheris.FuzzedDataProvider(data)
     try:
         play(fdp, 0)

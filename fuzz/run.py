@@ -13,6 +13,10 @@ fuzzing build reports to libFuzzer. New inputs go to a working corpus in the bui
 folder, read together with the seeds in fuzz/corpus/TARGET; an input that
 makes the target fail is written to fuzz-findings/TARGET/. `--replay FILE`
 runs one such input again and shows what it did.
+
+libFuzzer also follows the values compared (value profiling), so a path
+behind a comparison with a number is found step by step, and inserts the
+tokens of fuzz/dictionaries/TARGET.dict where there is one.
 """
 
 from __future__ import annotations
@@ -53,6 +57,8 @@ def libfuzzer_args(args: argparse.Namespace) -> list[str]:
     findings = os.path.join(ROOT, "fuzz-findings", args.target)
     for folder in (work, findings):
         os.makedirs(folder, exist_ok=True)
+    dictionary = os.path.join(HERE, "dictionaries", f"{args.target}.dict")
+    extra = [f"-dict={dictionary}"] if os.path.exists(dictionary) else []
     return [
         sys.argv[0],
         work,
@@ -63,6 +69,8 @@ def libfuzzer_args(args: argparse.Namespace) -> list[str]:
         "-max_len=4096",
         f"-artifact_prefix={findings}{os.sep}",
         "-print_final_stats=1",
+        "-use_value_profile=1",
+        *extra,
     ]
 
 

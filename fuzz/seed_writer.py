@@ -64,30 +64,30 @@ class Encoder:
 
     def number(self, wanted: object) -> None:
         if type(wanted) is bool:
-            self.in_range(0, 9, 4)
+            self.in_range(0, 10, 4)
             self.boolean(wanted)
         elif type(wanted) is int and -50 <= wanted <= 200:
-            self.in_range(0, 9, 0)
+            self.in_range(0, 10, 0)
             self.in_range(-50, 200, wanted)
         elif type(wanted) is int:
             size = (wanted.bit_length() + 8) // 8
-            self.in_range(0, 9, 1)
+            self.in_range(0, 10, 1)
             self.in_range(1, 24, size)
             self.front += wanted.to_bytes(size, "little", signed=True)
         elif type(wanted) is float and any(
             repr(wanted) == repr(f) for f in support.INTERESTING_FLOATS
         ):
-            self.in_range(0, 9, 3)
+            self.in_range(0, 10, 3)
             self.pick(support.INTERESTING_FLOATS, wanted)
         elif type(wanted) is Fraction:
-            self.in_range(0, 9, 5)
+            self.in_range(0, 10, 5)
             self.in_range(-1000, 1000, wanted.numerator)
             self.in_range(1, 100, wanted.denominator)
         elif type(wanted) is decimal.Decimal:
-            self.in_range(0, 9, 6)
+            self.in_range(0, 10, 6)
             self.pick(support.DECIMALS, str(wanted))
         elif type(wanted) is float and math.isfinite(wanted) and 0 <= wanted <= 1000:
-            self.in_range(0, 9, 9)
+            self.in_range(0, 10, 9)
             self.probability(wanted / 1000)
             self.in_range(1, 1000, 1000)
         else:
@@ -162,7 +162,7 @@ class Recorder(Encoder):
             results = self.scenario["results"]
             return results[(self.counts["result_check"] - 1) % len(results)]
         if self.context == "find_best_combination":  # {1: 1}: one chip, one int key
-            return {(0, 3): 1, (0, 9): 0, (-50, 200): 1}[(low, high)]
+            return {(0, 3): 1, (0, 10): 0, (-50, 200): 1}[(low, high)]
         raise ValueError(f"no answer for ConsumeIntInRange({low}, {high}) at {self.context}")
 
 

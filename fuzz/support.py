@@ -53,12 +53,37 @@ class OddFloat(float):
 
 INTERESTING_FLOATS = [0.0, -0.0, 0.1, 0.5, 1e-9, 1e300, float("inf"), float("-inf"), float("nan")]
 DECIMALS = ["1", "0.1", "-2.5", "NaN", "Infinity", "1E+30", "0", "100"]
+# Amounts as people type them (base units, balances, goals, limits): where
+# the engine's paths turn on a comparison of amounts, these meet each other
+# far more often than numbers drawn from all the floats.
+USUAL_AMOUNTS = [
+    0.01,
+    0.1,
+    0.2,
+    0.25,
+    0.5,
+    1,
+    1.5,
+    2,
+    2.5,
+    5,
+    10,
+    20,
+    25,
+    37,
+    50,
+    100,
+    200,
+    500,
+    1000,
+]
 
 
 def number(fdp: Any) -> Any:
     """A number of any type the engine may meet: ints small and huge, floats
-    with NaN and infinities, bools, Fraction, Decimal and subclasses."""
-    kind = fdp.ConsumeIntInRange(0, 9)
+    with NaN and infinities, bools, Fraction, Decimal and subclasses, and
+    usual amounts."""
+    kind = fdp.ConsumeIntInRange(0, 10)
     if kind == 0:
         return fdp.ConsumeIntInRange(-50, 200)
     if kind == 1:
@@ -77,6 +102,8 @@ def number(fdp: Any) -> Any:
         return BigInt(fdp.ConsumeIntInRange(-100, 1000))
     if kind == 8:
         return OddFloat(fdp.ConsumeRegularFloat())
+    if kind == 10:
+        return fdp.PickValueInList(USUAL_AMOUNTS)
     return round(fdp.ConsumeProbability() * fdp.ConsumeIntInRange(1, 1000), 2)
 
 

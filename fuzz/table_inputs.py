@@ -3,15 +3,21 @@ ranges on any text, followed through atheris's coverage of the Python. A
 parser may refuse a text with ArgumentTypeError; any other exception, or an
 answer that breaks its own promise, is a finding.
 
-Input: [parser][the text as UTF-8]."""
+Input: [mode][...]: mode % 8 below 6 names the parser of the rest, as
+UTF-8 text; 6 and 7 seed a few texts drawn as users write amounts and
+progressions (short lists of usual values), each given to the parser of
+lists it suits, so that a fault tied to one such list is met by chance
+often enough."""
 
 from __future__ import annotations
 
 import argparse
 import math
+import random
 
 import atheris
 
+from fuzz import progressions
 from fuzz.support import Finding
 
 with atheris.instrument_imports():
@@ -58,10 +64,42 @@ PARSERS = [
 ]
 
 
+DRAWS = 8
+
+
+def drawn_text(rng: random.Random) -> str:
+    separator = rng.choice(progressions.SEPARATORS)
+    text = separator.join(progressions.as_text(e, rng) for e in progressions.terms(rng))
+    return f"[{text}]" if rng.random() < 0.2 else text
+
+
+def drawn_inputs(rng: random.Random) -> None:
+    for _ in range(DRAWS):
+        kind = rng.randrange(3)
+        if kind == 0:
+            parse, check = PARSERS[1]  # a progression
+            text = drawn_text(rng)
+        elif kind == 1:
+            parse, check = PARSERS[4]  # progressions
+            text = "/".join(drawn_text(rng) for _ in range(rng.randrange(1, 4)))
+        else:
+            parse, check = PARSERS[3]  # amounts
+            text = ",".join(progressions.as_text(e, rng) for e in progressions.terms(rng))
+        try:
+            value = parse(text)
+        except argparse.ArgumentTypeError:
+            continue
+        check(value)
+
+
 def test_one_input(data: bytes) -> None:
     if not data:
         return
-    parse, check = PARSERS[data[0] % len(PARSERS)]
+    mode = data[0] % 8
+    if mode >= len(PARSERS):
+        drawn_inputs(random.Random(data[1:]))
+        return
+    parse, check = PARSERS[mode]
     text = data[1:].decode("utf-8", "replace")
     try:
         value = parse(text)

@@ -14,6 +14,11 @@ operation::
 Window calls are recorded under "LiveGraph", "LiveGraph.update_graph",
 "LiveGraph.keep_alive" and "LiveGraph.run".
 
+``host.truth("liveStats")`` is an argument whose truth is scripted and
+recorded like an operation: each ``bool()`` of it is a call of that name
+(``host.answer("liveStats", True, False)``, ``host.fail("liveStats", ...)``);
+unscripted, it is false.
+
 Lists passed to a call may change later (the engine keeps appending to the
 curve it hands the window); ``Call.seen`` holds the arguments as they were at
 the moment of the call, lists copied.
@@ -112,6 +117,16 @@ class Host:
         """Raise `exc` at the `at`-th call of `name` (counted from 1)."""
         self._failures[name] = (at, exc)
         return self
+
+    def truth(self, name: str) -> object:
+        """An object whose every truth test is the call `name` of this host."""
+        host = self
+
+        class Truth:
+            def __bool__(self) -> bool:
+                return bool(host._respond(name, (), {}))
+
+        return Truth()
 
     # -- reading back ------------------------------------------------------
     def names(self) -> list[str]:

@@ -101,6 +101,7 @@ void set_up(Run& run, PyObject* module, const StrategyArgs& args) {
     ctx.initial_balance = capi::Ref::borrow(args.initial_balance);
     run.base_unit = capi::Ref::borrow(args.base_unit);
     run.to_addr = capi::Ref::borrow(args.to_addr);
+    run.live_stats = capi::Ref::borrow(args.liveStats);
     ctx.time = capi::import_module("time");
     run.datetime = capi::getattr(capi::import_module("datetime").get(), "datetime");
     ctx.MAX_INDEX = max_index();
@@ -135,9 +136,8 @@ void light_wait(const RunContext& ctx) {
     }
 }
 
-void start_graph(Run& run, PyObject* live_stats) {
-    run.live_stats = capi::truth(live_stats);
-    if (!run.live_stats) return;
+void start_graph(Run& run) {
+    if (!shows_live_stats(run)) return;
     capi::Ref live_graph_module = capi::global(run.ctx.module, "Live_Graph");
     capi::Ref window_class = capi::getattr(live_graph_module.get(), "LiveGraph");
     run.live_graph = capi::call(window_class.get(), capi::str("Live Stats"), run.label,
@@ -226,7 +226,7 @@ capi::Ref strategy(PyObject* module, const StrategyArgs& args) {
     Run run;
     set_up(run, module, args);
     light_wait(run.ctx);
-    start_graph(run, args.liveStats);
+    start_graph(run);
     if (capi::Ref first = result_if_available(run.ctx)) remember(run, std::move(first));
     while (play_spin(run) && !stops_after_spin(run)) {
     }

@@ -64,7 +64,7 @@ void report_end_of_run(Run& run) {
         capi::append(record.get(), item);
     host(ctx, "save_data", record);
     send_email(run, outcome.get(), time_taken.get());
-    if (run.live_stats) capi::call_method(run.live_graph.get(), "run");
+    if (shows_live_stats(run)) capi::call_method(window(run), "run");
 }
 
 }  // namespace sorvane

@@ -27,7 +27,8 @@ def rich_run(host):
     host.answer("optimize_bet_placement", ([1, 0], [0, 2]), then="Old way")
     host.answer("la_partage_tables", ["x"])
     script(host, [(True, 0), (True, 5), (True, 6), (True, 18)], seed=8)
-    return dict(liveStats=True)
+    host.answer("liveStats", then=True)
+    return dict(liveStats=host.truth("liveStats"))
 
 
 @pytest.fixture(scope="module")
@@ -63,6 +64,9 @@ CASES = [
     ("time.sleep", 21, NUMBERS),  # before the first double click
     ("time.sleep", 23, CHANCE),  # after the first chance click
     ("time.sleep", "last", None),
+    ("liveStats", 1, None),  # its truth, asked before the window opens
+    ("liveStats", 2, None),  # and again before each point is drawn
+    ("liveStats", "last", None),  # and before the window's run
     ("LiveGraph", 1, None),
     ("LiveGraph.update_graph", 1, None),
     ("LiveGraph.update_graph", 2, None),
@@ -119,7 +123,8 @@ def test_exception_at_the_nth_call(host, reference_counts, op, at, nested):
     while last.tb_next:
         last = last.tb_next
     assert last.tb_frame.f_code.co_name == "_respond"  # raised by the host, untouched
-    if op not in END_OF_RUN:
+    # the last truth test of liveStats is the report's, just before the window's run
+    if op not in END_OF_RUN and (op, at) != ("liveStats", "last"):
         assert not set(END_OF_RUN) & set(host.names())
 
 

@@ -6,6 +6,7 @@ import Sorvane
 
 from support.live_run import (
     EC_CLOSED,
+    END_OF_RUN,
     NOT_CLOSED,
     NOT_READY,
     clicked_numbers,
@@ -129,18 +130,69 @@ def test_live_stats_false_makes_no_window_call(host):
     assert not [n for n in host.names() if n.startswith("LiveGraph")]
 
 
-def test_live_stats_truth_value_is_taken_once(host):
-    class Switch:
-        asked = 0
+ASKED, OPENS, POINT, RUNS = "liveStats", ["LiveGraph"], ["update_graph", "keep_alive"], ["run"]
 
-        def __bool__(self):
-            Switch.asked += 1
-            return True
+
+def window_and_truth(host):
+    """The truth tests of liveStats and the window's calls, in order, with
+    save_data to show where the report stands."""
+    keep = ("liveStats", "save_data")
+    return [
+        n.removeprefix("LiveGraph.") for n in host.names() if n in keep or n.startswith("LiveGraph")
+    ]
+
+
+# The truth of liveStats at each of its uses in a run of two bets: the window
+# opening, the point of each bet, the final point, the window's run.
+@pytest.mark.parametrize(
+    "answers, expected",
+    [
+        (
+            [True] * 5,
+            [ASKED, *OPENS, *POINT, ASKED, *POINT, ASKED, *POINT, ASKED, *POINT]
+            + ["save_data", ASKED, *RUNS],
+        ),
+        (
+            [True, False, True, False, True],
+            [ASKED, *OPENS, *POINT, ASKED, ASKED, *POINT, ASKED, "save_data", ASKED, *RUNS],
+        ),
+        (
+            [True, True, False, True, False],
+            [ASKED, *OPENS, *POINT, ASKED, *POINT, ASKED, ASKED, *POINT, "save_data", ASKED],
+        ),
+        ([False] * 5, [ASKED, ASKED, ASKED, ASKED, "save_data", ASKED]),
+    ],
+    ids=["always", "every-other", "off-once", "never"],
+)
+def test_live_stats_truth_is_asked_at_each_use(host, answers, expected):
+    script(host, [(True, 8), (True, 3)], seed=8)
+    host.answer("liveStats", *answers)
+    assert play(liveStats=host.truth("liveStats")) is None
+    assert window_and_truth(host) == expected
+    assert host.count("liveStats") == len(answers)
+
+
+def test_live_stats_true_only_after_the_start_finds_no_window(host):
+    # false when the window would have opened, true at the first bet
+    script(host, [(True, 8), (True, 3)], seed=8)
+    host.answer("liveStats", False, True)
+    with pytest.raises(UnboundLocalError, match="'live_graph'"):
+        play(liveStats=host.truth("liveStats"))
+    assert window_and_truth(host) == [ASKED, ASKED]
+    assert host.calls[-2].name == "can_I_bet"  # asked for the first bet's point
+
+
+def test_live_stats_raising_at_its_second_use_ends_the_run(host):
+    class Refused(Exception):
+        pass
 
     script(host, [(True, 8), (True, 3)], seed=8)
-    play(liveStats=Switch())
-    assert Switch.asked == 1
-    assert host.count("LiveGraph.run") == 1
+    host.answer("liveStats", then=True)
+    host.fail("liveStats", Refused(), at=2)
+    with pytest.raises(Refused):
+        play(liveStats=host.truth("liveStats"))
+    assert window_and_truth(host) == [ASKED, *OPENS, *POINT, ASKED]
+    assert not set(END_OF_RUN) & set(host.names())
 
 
 def test_the_window_gets_the_same_two_lists_every_time(host):

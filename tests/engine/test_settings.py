@@ -3,9 +3,12 @@
 import ast
 import json
 import math
+import random
 
 import pytest
 import Sorvane
+
+from fuzz import progressions
 
 FIELD_VALUES = [
     ("37, 2", [37.0, 2.0]),
@@ -207,3 +210,14 @@ class TestReadDataFromFile:
     def test_unusable_paths(self, path):
         with pytest.raises(TypeError):
             Sorvane.read_data_from_file(path)
+
+
+def test_progressions_drawn_as_users_write_them():
+    # The settings fuzz target checks the engine against these answers: the
+    # drawn forms and their answers must agree with the parser here as well.
+    rng = random.Random(7)
+    for _ in range(3000):
+        drawn = progressions.draw(rng)
+        assert Sorvane.process_sorvane_data({"sorvane_progression": drawn.written}) == (
+            drawn.expected
+        ), drawn

@@ -5,6 +5,8 @@ import contextlib
 import gc
 import tracemalloc
 
+import pytest
+
 from support.leakcheck import Discard
 
 
@@ -56,26 +58,60 @@ def measure(rounds, work):
     return len(gc.get_objects()) - objects, tracemalloc.get_traced_memory()[0] - memory
 
 
-def test_repeated_calls_do_not_grow(plenvik, tmp_path):
+# The measured work is bounded, not timed: a leak of a call grows in every
+# round of every block, so a few blocks of a few rounds show it as well as
+# many; the limits are per round, below the smallest object a leak can keep.
+WARM_UP, ROUNDS, BLOCKS = 50, 100, 3
+OBJECTS_PER_ROUND, BYTES_PER_ROUND = 0.5, 16
+
+
+def assert_repeated_rounds_do_not_grow(work):
+    tracemalloc.start()
+    try:
+        with contextlib.redirect_stdout(Discard()):
+            measure(WARM_UP, work)  # caches, interned names, first imports
+            growth = [measure(ROUNDS, work) for _ in range(BLOCKS)]
+    finally:
+        tracemalloc.stop()
+    # One object kept by any single call shows in every block; a block the
+    # interpreter takes once shows in one block only.
+    assert min(objects for objects, _ in growth) < ROUNDS * OBJECTS_PER_ROUND, growth
+    assert min(memory for _, memory in growth) < ROUNDS * BYTES_PER_ROUND, growth
+
+
+@pytest.fixture
+def round_of_calls(plenvik, tmp_path):
     page = tmp_path / "page.html"
     content = "head\nanchor\nB\nC\nD\ntail\n"
     page.write_text(content)
     folder = tmp_path / "folder.html"
     folder.mkdir()
     missing = str(tmp_path / "missing.html")
-
-    def work():
-        one_round(plenvik, page, content, missing, str(folder))
-
-    tracemalloc.start()
-    try:
-        with contextlib.redirect_stdout(Discard()):
-            measure(100, work)  # warm-up: caches, interned names, first imports
-            growth = [measure(600, work) for _ in range(3)]
-    finally:
-        tracemalloc.stop()
+    yield lambda: one_round(plenvik, page, content, missing, str(folder))
     assert sorted(p.name for p in tmp_path.iterdir()) == ["folder.html", "page.html"]
-    # One object kept by any single call would show as 600 in every round; a
-    # block the interpreter takes once shows in one round only.
-    assert min(objects for objects, _ in growth) < 100, growth
-    assert min(memory for _, memory in growth) < 64 * 1024, growth
+
+
+def test_repeated_calls_do_not_grow(round_of_calls):
+    assert_repeated_rounds_do_not_grow(round_of_calls)
+
+
+KEPT: list = []
+
+
+# The check itself: the smallest leaks a round can have fail it.
+@pytest.mark.parametrize(
+    "keep",
+    [lambda: KEPT.append([]), lambda: KEPT.append(float(len(KEPT)))],
+    ids=["a-list", "a-float"],
+)
+def test_a_leak_of_one_small_object_a_round_fails(round_of_calls, keep):
+    def leaky():
+        round_of_calls()
+        keep()
+
+    KEPT.clear()
+    try:
+        with pytest.raises(AssertionError, match="assert"):
+            assert_repeated_rounds_do_not_grow(leaky)
+    finally:
+        KEPT.clear()
