@@ -16,6 +16,7 @@ import traceback
 from . import __version__
 from .base.errors import ToolError
 from .commands.exits import BAD_INPUT, CLOSED_OUTPUT, ENGINE_FAILED, HELP, INTERRUPTED
+from .commands.parsing import ToolParser, parse
 
 PROG = "sorvane-table"
 COMMANDS = {  # command name -> module under sorvane_table.commands
@@ -30,8 +31,8 @@ def command_module(name: str):
     return importlib.import_module(f".commands.{COMMANDS[name]}", __package__)
 
 
-def parser() -> argparse.ArgumentParser:
-    top = argparse.ArgumentParser(
+def parser() -> ToolParser:
+    top = ToolParser(
         prog=PROG,
         description="Play the Sorvane strategy on a simulated roulette table.",
         epilog=HELP,
@@ -55,7 +56,7 @@ def parser() -> argparse.ArgumentParser:
 
 
 def main(argv=None) -> int:
-    args = parser().parse_args(argv)
+    args = parse(parser(), argv)
     try:
         status = _run(args)
         sys.stdout.flush()  # a closed pipe shows here, not at exit

@@ -88,9 +88,52 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
     done = tool(*args, cwd=tmp_path)
     assert done.returncode == 2
     assert option in done.stderr and says in done.stderr
-    assert done.stderr.startswith(f"usage: sorvane-table {args[0]} ")  # the command's usage
+    # One line, naming the command; the usage is for --help.
+    assert done.stderr.count("\n") == 1
+    assert done.stderr.startswith(f"sorvane-table {args[0]}: error: ")
+    assert done.stderr.endswith(" (see --help)\n")
     assert "Traceback" not in done.stderr
     assert not (tmp_path / "table-data").exists()
+
+
+@pytest.mark.parametrize(
+    "args, meant",
+    [
+        (["play", "--base", "0.2"], "--base-unit"),  # a prefix is not taken for the option
+        (["play", "--bse-unit", "0.2"], "--base-unit"),
+        (["play", "--seed=3", "--jsn"], "--json"),
+        (["odds", "--loss", "20"], "--loss-limit"),
+        (["sweep", "--base-units", "0.1,0.2"], "--base-unit"),
+        (["install-ui", "ui", "--debgu"], "--debug"),
+        (["play", "--zzzzzz"], None),
+    ],
+)
+def test_an_unknown_option_is_refused_with_the_one_meant(tmp_path, args, meant):
+    done = tool(*args, cwd=tmp_path)
+    assert done.returncode == 2
+    assert done.stderr.count("\n") == 1, done.stderr
+    assert done.stderr.startswith(f"sorvane-table {args[0]}: error: unrecognized arguments: ")
+    assert done.stderr.endswith(" (see --help)\n")
+    if meant is None:
+        assert "did you mean" not in done.stderr
+    else:
+        assert f"; did you mean {meant}? " in done.stderr
+    assert done.stdout == "" and list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize(
+    "args, says",
+    [
+        ([], "the following arguments are required: COMMAND"),
+        (["pley"], "invalid choice: 'pley'"),
+    ],
+)
+def test_the_tool_without_a_command_it_knows_says_so_in_one_line(tmp_path, args, says):
+    done = tool(*args, cwd=tmp_path)
+    assert done.returncode == 2
+    assert done.stderr.count("\n") == 1 and says in done.stderr, done.stderr
+    assert done.stderr.startswith("sorvane-table: error: ")
+    assert done.stderr.endswith(" (see --help)\n")
 
 
 @pytest.mark.parametrize(
