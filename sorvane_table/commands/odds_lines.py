@@ -110,6 +110,9 @@ def strategy_lines(live, table) -> list[str]:
     lines.append("Measured at the settings asked:")
     exact = live["exact"]
     m = live["measured"]
+    if m is None:
+        lines.append(f"  Not measured: {live['measured_note']}")
+        return lines
     if m["profit_low"] is None:
         profit_range = "no interval from one run"
     else:
@@ -160,6 +163,9 @@ def scheme_lines(scheme, live) -> list[str]:
             f"{pct(scheme['another_picked'], 1)} of the time"
         )
     pick = scheme["engine_pick"]
+    if pick is None:
+        lines.append("  No estimates and no search: --runs 0 gives the exact chances alone")
+        return lines
     best = live["best_by_won"]
     beside = (
         "no best unit for the strategy played (no exact odds)"
@@ -177,10 +183,11 @@ def _unit_line(label, u) -> str:
     exact = pct(u["exact"])
     if not u["admitted"]:
         return (
-            f"{label:<12}{exact:>10}{'0.00 %':>11}   not simulated by the search (above "
+            f"{label:<12}{exact:>10}{'0.00 %' if u['estimate'] is not None else '-':>11}   "
+            "not simulated by the search (above "
             "the goal, the balance or the loss limit)"
         )
-    estimate = pct(u["estimate"])
+    estimate = "-" if u["estimate"] is None else pct(u["estimate"])
     spread = (
         f"{pct(u['range_low'])} to {pct(u['range_high'])}"
         if u["range_low"] is not None

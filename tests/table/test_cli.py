@@ -141,7 +141,8 @@ def test_the_tool_without_a_command_it_knows_says_so_in_one_line(tmp_path, args,
     [
         (
             ["--base-unit", "60"],
-            "the first stake (35 base units, 2100.00 EUR) already crosses the loss floor 50.00",
+            "the first stake 2100.00 EUR (35 base units) would take the balance 100.00 "
+            "below the loss floor 50.00",
         ),
         (
             [
@@ -154,7 +155,7 @@ def test_the_tool_without_a_command_it_knows_says_so_in_one_line(tmp_path, args,
                 "--loss-limit",
                 "100000",
             ],
-            "straight-up stake (30.00 EUR) is over the table's maximum of 25",
+            "the first straight-up stake 30.00 EUR is over the table's maximum 25",
         ),
     ],
 )
@@ -163,16 +164,46 @@ def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args
     assert done.returncode == 2
     assert done.stderr.count("\n") == 1 and says in done.stderr
     assert done.stdout == "" and not (tmp_path / "table-data").exists()
-    # odds refuses the same settings in the same words, before any run
+    # odds measures nothing there, and says so in play's words, in one line
     odds = tool("odds", *args, "--runs", "3", cwd=tmp_path)
-    assert (odds.returncode, odds.stdout, odds.stderr) == (2, "", done.stderr)
+    assert odds.returncode == 0 and "error" not in odds.stderr
+    reason = done.stderr.removeprefix("sorvane-table: ").rstrip("\n")
+    not_measured = [line for line in odds.stdout.splitlines() if "Not measured" in line]
+    unit = args[args.index("--base-unit") + 1]
+    assert not_measured == [f"  Not measured: play refuses base unit {unit}: {reason}"]
 
 
-def test_odds_refuses_base_unit_2_as_play_does(tmp_path):
+def test_odds_of_a_base_unit_play_refuses_gives_the_other_units_exactly(tmp_path):
     play = tool("play", "--base-unit", "2", cwd=tmp_path)
-    odds = tool("odds", "--base-unit", "2", "--runs", "3", cwd=tmp_path)
-    assert play.returncode == odds.returncode == 2
-    assert "crosses the loss floor 50.00" in play.stderr and odds.stderr == play.stderr
+    assert play.returncode == 2
+    assert "would take the balance 100.00 below the loss floor 50.00" in play.stderr
+    doc = tool_json("odds", "--base-unit", "2", "--runs", "3", "--seed", "1", cwd=tmp_path)
+    strategy = doc["strategy"]
+    assert strategy["measured"] is None and strategy["exact"] is None
+    assert strategy["measured_note"] == (
+        f"play refuses base unit 2: {play.stderr.removeprefix('sorvane-table: ').rstrip()}"
+    )
+    rows = {r["base_unit"]: r for r in strategy["units"]}
+    assert rows[2]["asked"] and rows[2]["refused"] is not None
+    for unit in (0.1, 0.2, 0.5, 1):
+        assert rows[unit]["exact"]["won"] == live_odds(RunSettings(unit, 100, 10, 50, (2.0,))).won
+    assert strategy["best_by_won"] == 1
+    # the button's scheme is still estimated: its pick is not the strategy's
+    assert doc["engine_scheme"]["engine_pick"] is not None
+
+
+def test_odds_with_no_runs_gives_the_exact_odds_alone(tmp_path):
+    doc = tool_json("odds", "--runs", "0", cwd=tmp_path)
+    strategy, scheme = doc["strategy"], doc["engine_scheme"]
+    assert strategy["measured"] is None and "--runs 0" in strategy["measured_note"]
+    assert strategy["exact"]["won"] == live_odds(RunSettings(0.1, 100, 10, 50, (2.0,))).won
+    assert scheme["engine_pick"] is None
+    for unit in scheme["units"]:
+        assert unit["estimate"] is None
+        assert unit["exact"] == engine_scheme_chance(unit["base_unit"], 100, 10, 50)
+    text = tool("odds", "--runs", "0", cwd=tmp_path)
+    assert text.returncode == 0 and "Please wait" not in text.stderr  # the engine estimated nothing
+    assert "  Not measured: no live runs (--runs 0): exact odds alone" in text.stdout.splitlines()
 
 
 def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
