@@ -56,7 +56,7 @@ def add_run_amounts(p) -> None:
         default=DEFAULTS.table,
         metavar="NAME",
         help=f"simulated table, in any letter case: {', '.join(casino.TABLES)} "
-        f"(default {DEFAULTS.table})",
+        f"(default {DEFAULTS.table}; the tables command lists their limits)",
     )
     p.add_argument("--seed", type=inputs.seed, help="seed for reproducible spins")
     p.add_argument(

@@ -23,7 +23,7 @@ def dict_rows(path):
         return list(csv.DictReader(f))
 
 
-@pytest.mark.parametrize("command", [[], ["play"], ["odds"], ["install-ui"], ["sweep"]])
+@pytest.mark.parametrize("command", [[], ["play"], ["odds"], ["install-ui"], ["sweep"], ["tables"]])
 def test_every_command_has_help_with_the_exit_codes(tmp_path, command):
     done = tool(*command, "--help", cwd=tmp_path)
     assert done.returncode == 0
@@ -649,3 +649,33 @@ def test_install_ui_installs_into_a_fresh_copy_of_the_host_page(tmp_path):
     forced = tool("install-ui", str(target), "--force", cwd=tmp_path)
     assert forced.returncode == 0
     assert (target / "index.html").read_text().count('value="Sorvane"') == 1
+
+
+def test_the_tables_are_listed_with_their_limits_chips_and_la_partage(tmp_path):
+    from sorvane_table.model import casino
+    from sorvane_table.model.table import LIMIT_KINDS
+
+    doc = tool_json("tables", cwd=tmp_path)
+    assert (doc["casino"], doc["currency"]) == (casino.CASINO, casino.CURRENCY)
+    assert [t["name"] for t in doc["tables"]] == list(casino.TABLES)
+    for t in doc["tables"]:
+        spec = casino.TABLES[t["name"]]
+        assert t["la_partage"] is spec.la_partage
+        assert list(t["maximum"]) == list(LIMIT_KINDS)
+        assert tuple(t["maximum"].values()) == spec.max_bets
+        assert t["chips"] == list(spec.chips) and t["base_units"] == list(spec.base_units)
+    assert {t["name"]: t["la_partage"] for t in doc["tables"]} == {
+        "Talvori Simulator": True,
+        "French Roulette": True,
+        "European Roulette": False,
+    }
+    done = tool("tables", cwd=tmp_path)
+    assert done.returncode == 0 and done.stderr == ""
+    blocks = done.stdout.split("\n\n")[1:]
+    assert len(blocks) == len(casino.TABLES)
+    for block, t in zip(blocks, doc["tables"], strict=True):
+        assert block.startswith(t["name"])
+        assert ("no la partage" in block) is not t["la_partage"]
+        assert f"straight up {t['maximum']['straight_up']}," in block
+        assert f"even chance {t['maximum']['even_chance']}\n" in block
+        assert "chips: 0.01 0.02 0.05 0.1" in block
