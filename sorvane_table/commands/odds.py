@@ -6,8 +6,7 @@ from __future__ import annotations
 
 from . import inputs
 from .options import (
-    add_progression,
-    add_run_amounts,
+    add_settings,
     add_workers,
     check_workers,
     mapper,
@@ -33,8 +32,7 @@ DEFAULT_RUNS = 2000
 
 
 def add_arguments(p) -> None:
-    add_run_amounts(p)
-    add_progression(p)
+    add_settings(p)
     p.add_argument(
         "--runs",
         type=inputs.count_or_zero,

@@ -679,3 +679,23 @@ def test_the_tables_are_listed_with_their_limits_chips_and_la_partage(tmp_path):
         assert f"straight up {t['maximum']['straight_up']}," in block
         assert f"even chance {t['maximum']['even_chance']}\n" in block
         assert "chips: 0.01 0.02 0.05 0.1" in block
+
+
+@pytest.mark.parametrize("command", ["play", "odds"])
+@pytest.mark.parametrize(
+    "given",
+    [
+        [],
+        ["--base-unit", "0.5", "--goal", "7", "--loss-limit", "30", "--balance", "80"],
+        ["--table", "french roulette", "--progression", "37,2", "--seed", "4", "--json"],
+    ],
+)
+def test_a_sweep_takes_the_settings_of_a_run_as_one_cell(command, given):
+    from sorvane_table.cli import parser
+
+    one, grid = parser().parse_args([command, *given]), parser().parse_args(["sweep", *given])
+    for name in ("balance", "seed", "json"):
+        assert getattr(grid, name) == getattr(one, name)
+    for name in ("base_unit", "goal", "loss_limit", "table"):
+        assert getattr(grid, name) == [getattr(one, name)]
+    assert grid.progression == [tuple(one.progression)]
