@@ -699,3 +699,50 @@ def test_a_sweep_takes_the_settings_of_a_run_as_one_cell(command, given):
     for name in ("base_unit", "goal", "loss_limit", "table"):
         assert getattr(grid, name) == [getattr(one, name)]
     assert grid.progression == [tuple(one.progression)]
+
+
+# At European Roulette a doubling from 0.1 a number is over the straight-up
+# maximum of 25 after eight losses; a loss limit of 1500 from 10,000 ends it
+# before that in some runs: both stops are common, and the engine records
+# both as "Table Limit".
+BOTH_STOPS = ("--table", "European Roulette", "--balance", "10000", "--loss-limit", "1500")
+
+
+def both_stops(unit):
+    return RunSettings(unit, 10000, 10, 1500, (2.0,), table="European Roulette")
+
+
+def test_odds_tells_the_loss_floor_from_the_table_maximum(tmp_path):
+    doc = tool_json("odds", *BOTH_STOPS, "--runs", "0", cwd=tmp_path)
+    text = tool("odds", *BOTH_STOPS, "--runs", "0", cwd=tmp_path).stdout.splitlines()
+    at = next(i for i, line in enumerate(text) if line.startswith("  base unit"))
+    assert text[at].split()[2:7] == ["Won", "loss", "floor", "table", "max"]
+    rows = {
+        line.split()[0]: [word for word in line.split() if word not in ("asked", "%")]
+        for line in text[at + 1 : at + 7]
+    }
+    for row in doc["strategy"]["units"]:
+        exact = live_odds(both_stops(row["base_unit"]))
+        stops = row["exact"]["stops"]
+        assert stops == pytest.approx(exact.stops, abs=1e-12)
+        assert stops["goal"] == pytest.approx(exact.won, abs=1e-12)
+        assert sum(stops.values()) == pytest.approx(1, abs=1e-9)
+        # every stop but the goal ends in one of the engine's other outcomes
+        others = exact.lost + exact.tied + exact.table_limit
+        assert stops["loss floor"] + stops["table maximum"] + stops["nothing to stake"] == (
+            pytest.approx(others, abs=1e-9)
+        )
+        shown = [f"{100 * stops[k]:.2f}" for k in ("goal", "loss floor", "table maximum")]
+        assert rows[str(row["base_unit"])][1:4] == shown
+    asked = doc["strategy"]["exact"]["stops"]
+    assert asked["loss floor"] > 0.1 and asked["table maximum"] > 0.1
+
+
+def test_the_exact_stops_are_those_of_many_live_runs(tmp_path):
+    runs = 300
+    played = tool_json(
+        "play", *BOTH_STOPS, "--runs", str(runs), "--seed", "2", "--records", "none", cwd=tmp_path
+    )
+    for kind, p in live_odds(both_stops(0.1)).stops.items():
+        sd = math.sqrt(runs * p * (1 - p))
+        assert abs(played["stops"][kind] - runs * p) <= 4 * sd + 1e-9, kind
