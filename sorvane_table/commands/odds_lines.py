@@ -118,8 +118,8 @@ def strategy_lines(live, table) -> list[str]:
     ]
     lines += [_strategy_row(r, nothing) for r in live["units"]]
     lines.append(
-        "  (how the runs stop, as play tells it: the goal, the next stake below the loss floor, "
-        "a stake over the table's maximum; the engine records the last two as Table Limit)"
+        "  (the stops as play tells them; the engine records most of those but the goal as "
+        "Table Limit)"
     )
     best = best_line(live)
     if live["best_by_won"] is not None and any(
