@@ -36,6 +36,7 @@ from ..model.wheel import POCKETS
 from ..runs.stakes import Bounds, stake_at
 from ..runs.stop import KINDS
 from . import solvers
+from .distribution import spread
 from .key_index import KeyIndex
 from .limits import MAX_STATES, REFERENCE_MAX_STATES
 from .outcome_chain import solve_outcomes
@@ -77,10 +78,7 @@ class LiveOdds:
     def profit_sd(self) -> float:
         """The standard deviation of the profit per run (of the final
         balance), from the exact distribution of the final balance."""
-        if not self.final_balances:
-            return math.nan
-        mean = math.fsum(p * b for b, p in self.final_balances)
-        return math.sqrt(math.fsum(p * (b - mean) ** 2 for b, p in self.final_balances))
+        return spread(self.final_balances)
 
     @property
     def staked(self) -> float:
