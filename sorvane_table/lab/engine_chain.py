@@ -113,7 +113,9 @@ def engine_scheme_odds(
     args = (base_unit, initial_balance, goal, max_loss)
     return solvers.answer(
         solver,
-        lambda kernel: kernel.engine_scheme_odds(*args, max_states=max_states, status=status),
+        lambda kernel: solvers.entry(kernel, "engine_scheme_odds")(
+            *args, max_states=max_states, status=status
+        ),
         lambda: reference_scheme_odds(*args, min(max_states, REFERENCE_MAX_STATES), status),
     )
 
