@@ -24,6 +24,7 @@ from .commands.exits import (
     INTERRUPTED,
     RECORD_NOT_WRITTEN,
 )
+from .commands.parsing import ToolParser, parse
 
 PROG = "sorvane-table"
 COMMANDS = {  # command name -> module under sorvane_table.commands
@@ -31,6 +32,7 @@ COMMANDS = {  # command name -> module under sorvane_table.commands
     "odds": "odds",
     "install-ui": "install_ui",
     "sweep": "sweep",
+    "tables": "tables",
 }
 
 
@@ -38,8 +40,8 @@ def command_module(name: str):
     return importlib.import_module(f".commands.{COMMANDS[name]}", __package__)
 
 
-def parser() -> argparse.ArgumentParser:
-    top = argparse.ArgumentParser(
+def parser() -> ToolParser:
+    top = ToolParser(
         prog=PROG,
         description="Play the Sorvane strategy on a simulated roulette table.",
         epilog=HELP,
@@ -66,7 +68,7 @@ def main(argv=None) -> int:
     """The tool's entry point: its process answers Ctrl-C as a tool should
     from here to its end (a second one, while it winds down, ends it)."""
     second_interrupt_ends(INTERRUPTED, f"{PROG}: interrupted again; stopped at once")
-    args = parser().parse_args(argv)
+    args = parse(parser(), argv)
     try:
         status = _run(args)
         sys.stdout.flush()  # a closed pipe shows here, not at exit

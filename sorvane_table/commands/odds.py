@@ -6,8 +6,7 @@ from __future__ import annotations
 
 from . import inputs
 from .options import (
-    add_progression,
-    add_run_amounts,
+    add_settings,
     add_workers,
     check_workers,
     mapper,
@@ -24,21 +23,23 @@ DESCRIPTION = (
     "Student's t); then what the host's \"optimal base unit\" button computes: the "
     "engine's 1000-run estimates of its own simplified scheme (13 numbers, Fibonacci "
     "stakes) beside that scheme's exact chance and the range such estimates wander "
-    "in, and its pick beside the unit best for the strategy played. Settings that "
-    "play refuses are refused here too. --json gives every chance as a fraction."
+    "in, and its pick beside the unit best for the strategy played. A base unit "
+    "that play refuses is not measured; the other units still get their exact "
+    "odds. --runs 0 gives the exact odds alone. --json gives every chance as a "
+    "fraction."
 )
 DEFAULT_RUNS = 2000
 
 
 def add_arguments(p) -> None:
-    add_run_amounts(p)
-    add_progression(p)
+    add_settings(p)
     p.add_argument(
         "--runs",
-        type=inputs.runs,
+        type=inputs.runs_or_zero,
         default=DEFAULT_RUNS,
         metavar="N",
-        help=f"live runs that measure the strategy (default {DEFAULT_RUNS})",
+        help=f"live runs that measure the strategy (default {DEFAULT_RUNS}); 0 plays none "
+        "and gives the exact odds alone",
     )
     p.add_argument(
         "--username", type=inputs.one_line, default="player", help="passed on to the engine"
@@ -57,12 +58,19 @@ def main(args) -> int:
     from .output import emit_json
 
     settings = run_settings(args)
-    # A setting that play refuses is refused here too, in the same words.
-    checks.check(settings, lambda line: print(f"sorvane-table: {line}", file=sys.stderr))
-    check_workers(args)
+    # A base unit that play refuses is not measured (the report says why in
+    # play's words); the warnings play gives are given here too.
+    refused = checks.refusal(settings)
+    if refused is None:
+        for line in checks.warnings(settings):
+            print(f"sorvane-table: warning: {line}", file=sys.stderr)
+    if args.runs and refused is None:
+        check_workers(args)
     sorvane = engine.load_sorvane()
     seed = args.seed if args.seed is not None else new_session_seed()
-    doc, ok = odds_report(sorvane, settings, seed, args.runs, args.username, mapper(args))
+    doc, ok = odds_report(
+        sorvane, settings, seed, args.runs, args.username, mapper(args), refused=refused
+    )
     if args.json:
         emit_json(doc)
     else:

@@ -36,13 +36,30 @@ def _label(row) -> str:
     return f"{row['base_unit']} asked" if row["asked"] else str(row["base_unit"])
 
 
-STRATEGY_HEAD = (
-    f"  {'base unit':<11}{'Won':>9}{'Lost':>9}{'Tied':>9}{'Limit':>9}"
-    f"{'profit/run':>12}{'below start':>13}{'bets/run':>10}{'staked/run':>12}"
+# The stops of a run as play tells them, each a column: what the engine's
+# outcome "Table Limit" lumps together (a loss floor, a table maximum) apart.
+STOP_COLUMNS = (
+    ("goal", "Won", 9),
+    ("loss floor", "loss floor", 12),
+    ("table maximum", "table max", 11),
 )
+NOTHING = ("nothing to stake", "nothing", 9)  # a column only where some unit has it
 
 
-def _strategy_row(row) -> str:
+def strategy_head(nothing: bool) -> str:
+    stops = STOP_COLUMNS + ((NOTHING,) if nothing else ())
+    return (
+        f"  {'base unit':<11}"
+        + "".join(f"{title:>{width}}" for _, title, width in stops)
+        + f"{'profit/run':>12}{'below start':>13}{'bets/run':>10}{'staked/run':>12}"
+    )
+
+
+def _shows_nothing(units) -> bool:
+    return any(r["exact"] is not None and r["exact"]["stops"][NOTHING[0]] > 0 for r in units)
+
+
+def _strategy_row(row, nothing: bool = False) -> str:
     label = _label(row)
     if row["refused"] is not None:
         # The reason without the advice that follows it (--json has it whole).
@@ -51,12 +68,13 @@ def _strategy_row(row) -> str:
     e = row["exact"]
     if e is None:
         return f"  {label:<11}no exact odds: {row['exact_note']}"
-    line = (
-        f"  {label:<11}{pct(e['won']):>9}{pct(e['lost']):>9}{pct(e['tied']):>9}"
-        f"{pct(e['table_limit']):>9}{e['profit_per_run']:>+12.2f}"
+    stops = STOP_COLUMNS + ((NOTHING,) if nothing else ())
+    return (
+        f"  {label:<11}"
+        + "".join(f"{pct(e['stops'][kind]):>{width}}" for kind, _, width in stops)
+        + f"{e['profit_per_run']:>+12.2f}"
         f"{pct(e['below_start']):>13}{e['bets_per_run']:>10.1f}{e['staked_per_run']:>12.2f}"
     )
-    return line
 
 
 def house_line(e) -> str:
@@ -93,11 +111,16 @@ def best_line(live) -> str:
 
 
 def strategy_lines(live, table) -> list[str]:
+    nothing = _shows_nothing(live["units"])
     lines = [
         f"The strategy that play plays on {table}, exact, for every base unit of the table:",
-        STRATEGY_HEAD,
+        strategy_head(nothing),
     ]
-    lines += [_strategy_row(r) for r in live["units"]]
+    lines += [_strategy_row(r, nothing) for r in live["units"]]
+    lines.append(
+        "  (the stops as play tells them; the engine records most of those but the goal as "
+        "Table Limit)"
+    )
     best = best_line(live)
     if live["best_by_won"] is not None and any(
         r["exact"] is None and r["refused"] is None for r in live["units"]
@@ -110,6 +133,9 @@ def strategy_lines(live, table) -> list[str]:
     lines.append("Measured at the settings asked:")
     exact = live["exact"]
     m = live["measured"]
+    if m is None:
+        lines.append(f"  Not measured: {live['measured_note']}")
+        return lines
     if m["profit_low"] is None:
         profit_range = "no interval from one run"
     else:
@@ -160,6 +186,9 @@ def scheme_lines(scheme, live) -> list[str]:
             f"{pct(scheme['another_picked'], 1)} of the time"
         )
     pick = scheme["engine_pick"]
+    if pick is None:
+        lines.append("  No estimates and no search: --runs 0 gives the exact chances alone")
+        return lines
     best = live["best_by_won"]
     beside = (
         "no best unit for the strategy played (no exact odds)"
@@ -177,10 +206,11 @@ def _unit_line(label, u) -> str:
     exact = pct(u["exact"])
     if not u["admitted"]:
         return (
-            f"{label:<12}{exact:>10}{'0.00 %':>11}   not simulated by the search (above "
+            f"{label:<12}{exact:>10}{'0.00 %' if u['estimate'] is not None else '-':>11}   "
+            "not simulated by the search (above "
             "the goal, the balance or the loss limit)"
         )
-    estimate = pct(u["estimate"])
+    estimate = "-" if u["estimate"] is None else pct(u["estimate"])
     spread = (
         f"{pct(u['range_low'])} to {pct(u['range_high'])}"
         if u["range_low"] is not None

@@ -9,60 +9,70 @@ from ..model import casino
 from ..runs.settings import DEFAULTS, RunSettings
 from . import inputs
 
-
-def add_progression(p) -> None:
-    p.add_argument(
-        "--progression",
-        type=inputs.progression,
-        default=list(DEFAULTS.progression),
-        metavar="FACTORS",
-        help="stake multipliers after losses, e.g. 2 or 37,2 "
-        f"(default {DEFAULTS.progression_text})",
-    )
+# The amounts a player sets: (option, what one value is, what a sweep's list
+# of them is). A sweep takes a list or a range of each; every other command one.
+AMOUNTS = (
+    ("--base-unit", "stake of one unit", "base units, e.g. 0.1,0.2,0.5 or 0.1:0.5:0.1"),
+    ("--goal", "profit to stop at", "profits to stop at"),
+    ("--loss-limit", "largest loss accepted", "largest losses accepted"),
+)
 
 
-def add_run_amounts(p) -> None:
-    p.add_argument(
-        "--base-unit",
-        type=inputs.amount,
-        default=DEFAULTS.base_unit,
-        metavar="AMOUNT",
-        help=f"stake of one unit (default {DEFAULTS.base_unit})",
-    )
+def add_settings(p, grid: bool = False) -> None:
+    """The settings of a run: the amounts, the balance, the table, the
+    progression, the seed and --json. With `grid` (a sweep), the amounts,
+    the tables and the progressions each take a list (the balance stays one),
+    and the seed is the session's, from which every cell's runs are seeded."""
+    for option, one, many in AMOUNTS:
+        default = getattr(DEFAULTS, option[2:].replace("-", "_"))
+        note = "; not more than the balance" if option == "--loss-limit" else ""
+        p.add_argument(
+            option,
+            type=inputs.amounts if grid else inputs.amount,
+            default=[default] if grid else default,
+            metavar="AMOUNTS" if grid else "AMOUNT",
+            help=f"{many if grid else one} (default {default}{note})",
+        )
     p.add_argument(
         "--balance",
         type=inputs.amount,
         default=DEFAULTS.balance,
         metavar="AMOUNT",
-        help=f"starting balance (default {DEFAULTS.balance})",
+        help=f"starting balance{' of every run' if grid else ''} (default {DEFAULTS.balance})",
     )
-    p.add_argument(
-        "--goal",
-        type=inputs.amount,
-        default=DEFAULTS.goal,
-        metavar="AMOUNT",
-        help=f"profit to stop at (default {DEFAULTS.goal})",
-    )
-    p.add_argument(
-        "--loss-limit",
-        type=inputs.amount,
-        default=DEFAULTS.loss_limit,
-        metavar="AMOUNT",
-        help=f"largest loss accepted (default {DEFAULTS.loss_limit}; not more than the balance)",
-    )
+    names = ", ".join(casino.TABLES)
     p.add_argument(
         "--table",
-        type=inputs.table,
-        default=DEFAULTS.table,
-        metavar="NAME",
-        help=f"simulated table, in any letter case: {', '.join(casino.TABLES)} "
-        f"(default {DEFAULTS.table})",
+        type=inputs.tables if grid else inputs.table,
+        default=[DEFAULTS.table] if grid else DEFAULTS.table,
+        metavar="NAMES" if grid else "NAME",
+        help=("tables separated by commas: " if grid else "simulated table, in any letter case: ")
+        + f"{names} (default {DEFAULTS.table}; the tables command lists their limits)",
     )
-    p.add_argument("--seed", type=inputs.seed, help="seed for reproducible spins")
+    p.add_argument(
+        "--progression",
+        type=inputs.progressions if grid else inputs.progression,
+        default=[DEFAULTS.progression] if grid else list(DEFAULTS.progression),
+        metavar="PROGRESSIONS" if grid else "FACTORS",
+        help=(
+            "progressions separated by /, e.g. 2/37,2/1.5"
+            if grid
+            else "stake multipliers after losses, e.g. 2 or 37,2"
+        )
+        + f" (default {DEFAULTS.progression_text})",
+    )
+    p.add_argument(
+        "--seed",
+        type=inputs.seed,
+        help="session seed: the seeds of every cell's runs"
+        if grid
+        else "seed for reproducible spins",
+    )
     p.add_argument(
         "--json",
         action="store_true",
-        help="print the results as one JSON document on stdout, nothing else",
+        help=f"print the {'cells' if grid else 'results'} as one JSON document on stdout, "
+        "nothing else",
     )
 
 

@@ -10,8 +10,7 @@ from ..runs.records import LEVELS
 from ..runs.settings import DEFAULTS
 from . import inputs
 from .options import (
-    add_progression,
-    add_run_amounts,
+    add_settings,
     add_workers,
     check_workers,
     mapper,
@@ -27,8 +26,7 @@ DESCRIPTION = (
 
 
 def add_arguments(p) -> None:
-    add_run_amounts(p)
-    add_progression(p)
+    add_settings(p)
     p.add_argument(
         "--runs",
         type=inputs.runs,

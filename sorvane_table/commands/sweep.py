@@ -4,10 +4,8 @@ of the win rate and of the mean profit over two axes."""
 
 from __future__ import annotations
 
-from ..model import casino
-from ..runs.settings import DEFAULTS
 from . import inputs
-from .options import add_workers
+from .options import add_settings, add_workers
 
 HELP = "a grid of settings, many runs and the exact odds in every cell, heat maps"
 DESCRIPTION = (
@@ -23,48 +21,7 @@ SHOWN = ("measured", "exact")
 
 
 def add_arguments(p) -> None:
-    p.add_argument(
-        "--base-unit",
-        type=inputs.amounts,
-        default=[DEFAULTS.base_unit],
-        metavar="AMOUNTS",
-        help=f"base units, e.g. 0.1,0.2,0.5 or 0.1:0.5:0.1 (default {DEFAULTS.base_unit})",
-    )
-    p.add_argument(
-        "--progression",
-        type=inputs.progressions,
-        default=[DEFAULTS.progression],
-        metavar="PROGRESSIONS",
-        help=f"progressions separated by /, e.g. 2/37,2/1.5 (default {DEFAULTS.progression_text})",
-    )
-    p.add_argument(
-        "--goal",
-        type=inputs.amounts,
-        default=[DEFAULTS.goal],
-        metavar="AMOUNTS",
-        help=f"profits to stop at (default {DEFAULTS.goal})",
-    )
-    p.add_argument(
-        "--loss-limit",
-        type=inputs.amounts,
-        default=[DEFAULTS.loss_limit],
-        metavar="AMOUNTS",
-        help=f"largest losses accepted (default {DEFAULTS.loss_limit})",
-    )
-    p.add_argument(
-        "--table",
-        type=inputs.tables,
-        default=[DEFAULTS.table],
-        metavar="NAMES",
-        help=f"tables separated by commas: {', '.join(casino.TABLES)} (default {DEFAULTS.table})",
-    )
-    p.add_argument(
-        "--balance",
-        type=inputs.amount,
-        default=DEFAULTS.balance,
-        metavar="AMOUNT",
-        help=f"starting balance of every run (default {DEFAULTS.balance})",
-    )
+    add_settings(p, grid=True)
     p.add_argument(
         "--runs",
         type=inputs.runs_or_zero,
@@ -80,7 +37,6 @@ def add_arguments(p) -> None:
         help="what the heat maps show: the measured win rate and mean profit, or the "
         "exact chance of winning and expected profit (default measured, exact with --runs 0)",
     )
-    p.add_argument("--seed", type=inputs.seed, help="session seed: the seeds of every cell's runs")
     p.add_argument(
         "--x",
         type=inputs.axis_name,
@@ -100,11 +56,6 @@ def add_arguments(p) -> None:
         default="sweep-data",
         metavar="DIR",
         help="folder for sweep.csv, sweep.json and sweep.html (default sweep-data)",
-    )
-    p.add_argument(
-        "--json",
-        action="store_true",
-        help="print the cells as one JSON document on stdout, nothing else",
     )
     add_workers(p)
 

@@ -25,6 +25,7 @@ from ..lab.sweep_cells import (
     settings_of,
     tally_end,
     with_exact,
+    with_marks,
 )
 from ..model.casino import CURRENCY
 from ..pictures.heatmap import Axes, page
@@ -76,6 +77,7 @@ def sweep(args) -> int:
             summaries[i] = with_exact(summary, args.balance, live, scheme)
     except KeyboardInterrupt:  # the cells keep their runs; the rest go without exact chances
         interrupted = True
+    summaries = with_marks(summaries)
     wall = time.perf_counter() - started
     lines = [cell_line(s, cells_grid.varying()) for s in summaries]
     if interrupted:
@@ -176,7 +178,14 @@ def cell_line(s: CellSummary, varying: list[str]) -> str:
             f"exact: won {_pct(s.live_exact)}, profit {s.live_profit:+.2f} per run, "
             f"below start {_pct(s.live_below)}, {s.live_bets:.1f} bets per run"
         )
-    return f"{where}: " + "; ".join(parts)
+    return f"{where}: " + "; ".join(parts) + _marks_text(s)
+
+
+def _marks_text(s: CellSummary) -> str:
+    marks = [f"best {'chance' if kind == 'chance' else 'expected profit'}" for kind in s.best]
+    if s.front:
+        marks.append("on the front")
+    return f" [{', '.join(marks)}]" if marks else ""
 
 
 def _pct(p) -> str:
@@ -207,6 +216,9 @@ def row(s: CellSummary, balance) -> dict:
         "live_exact_note": s.live_note,
         "engine_scheme_exact": s.engine_exact,
         "not_played": s.not_played,
+        "front": s.front,
+        "best_chance": "chance" in s.best,
+        "best_profit": "profit" in s.best,
     }
 
 
@@ -259,6 +271,9 @@ FIELDS = (
     "live_exact_note",
     "engine_scheme_exact",
     "not_played",
+    "front",
+    "best_chance",
+    "best_profit",
 )
 
 
@@ -270,6 +285,16 @@ def write_files(out: Path, summaries, doc, values, heat_axes, args, lines, show)
     title = f"Sorvane sweep: {len(summaries)} cells of {played}, balance {args.balance}"
     write_atomic(
         paths[2],
-        page(title, AXES, summaries, values, heat_axes[0], heat_axes[1], CURRENCY, lines, show),
+        page(
+            title,
+            summaries,
+            axes=AXES,
+            values=values,
+            x_axis=heat_axes[0],
+            y_axis=heat_axes[1],
+            currency=CURRENCY,
+            lines=lines,
+            what=show,
+        ),
     )
     return paths

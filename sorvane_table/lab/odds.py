@@ -26,15 +26,27 @@ from .mean_interval import student_interval
 from .strategy_units import best_units, unit_rows
 
 
-def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=map):
+def odds_report(
+    sorvane, settings, seed: int, runs: int, username: str, mapper=map, refused: str | None = None
+):
     """The document, and whether the engine and the table's ledger agreed in
     every measured run; `mapper` maps the measured runs over their seeds, in
-    their order (on worker processes, say)."""
+    their order (on worker processes, say). No runs (`runs` 0) is the exact
+    odds alone: nothing is measured and the engine makes no estimates.
+    Settings that play `refused` (the reason) are not measured either; the
+    other units still get their exact odds."""
     status = Status("exact odds of the strategy")
     units = unit_rows(settings, status=status)
     status.close()
     asked = next(u for u in units if u["asked"])
-    measured, agree = _measured(settings, seed, runs, mapper)
+    if refused is not None:
+        measured, agree = None, True
+        measured_note = f"play refuses base unit {settings.base_unit}: {refused}"
+    elif not runs:
+        measured, agree, measured_note = None, True, "no live runs (--runs 0): exact odds alone"
+    else:
+        measured, agree = _measured(settings, seed, runs, mapper)
+        measured_note = None
     doc = {
         "settings": settings.as_dict(),
         "seed": seed,
@@ -45,13 +57,16 @@ def odds_report(sorvane, settings, seed: int, runs: int, username: str, mapper=m
             "exact": asked["exact"],
             "exact_note": asked["exact_note"],
             "measured": measured,
+            "measured_note": measured_note,
         },
-        "engine_scheme": _engine_scheme(sorvane, settings, username, seed),
+        "engine_scheme": _engine_scheme(sorvane, settings, username, seed, estimates=runs > 0),
     }
     return _plain(doc), agree
 
 
-def _engine_scheme(sorvane, s, username, seed) -> dict:
+def _engine_scheme(sorvane, s, username, seed, estimates: bool = True) -> dict:
+    """The scheme's exact chances and the ranges of its estimates for every
+    unit; with `estimates`, the engine's own estimates and its pick too."""
     random.seed(seed)  # the simulator draws from the standard generator
     # The base-unit search asks the host for the table's base units.
     activate(HostSession(VirtualClock(), to_cents(s.balance), None, table_name=s.table))
@@ -59,6 +74,8 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
     status = Status("exact chance of the engine's scheme")
 
     def estimate(unit):
+        if not estimates:
+            return None
         # The engine tells on stdout that it is calculating; stdout is ours.
         with contextlib.redirect_stdout(sys.stderr):
             return sorvane.Sorvane_Percentage(unit, *amounts, username, True)
@@ -71,22 +88,26 @@ def _engine_scheme(sorvane, s, username, seed) -> dict:
     units = []
     for unit in table_units:
         row = unit_odds(unit, *amounts, None, status)
-        units.append(dataclasses.replace(row, estimate=estimate(unit) if row.admitted else 0.0))
+        shown = estimate(unit) if row.admitted else 0.0 if estimates else None
+        units.append(dataclasses.replace(row, estimate=shown))
         if in_table and unit == s.base_unit and asked is None:
             asked = units[-1]
     assert asked is not None
     status.close()
-    with contextlib.redirect_stdout(sys.stderr):
-        pick, pick_pct = sorvane.Sorvane_Optimal_Base_Unit(
-            casino_mod.CASINO, s.table, casino_mod.CURRENCY, *amounts, username
-        )
+    engine_pick = None
+    if estimates:
+        with contextlib.redirect_stdout(sys.stderr):
+            pick, pick_pct = sorvane.Sorvane_Optimal_Base_Unit(
+                casino_mod.CASINO, s.table, casino_mod.CURRENCY, *amounts, username
+            )
+        engine_pick = {"base_unit": pick, "estimate": pick_pct / 100}
     return {
         "runs_per_estimate": estimate_noise.RUNS,
         "asked": unit_dict(asked),
         "asked_in_table": in_table,
         "units": [unit_dict(u) for u in units],
         **search_figures(units),
-        "engine_pick": {"base_unit": pick, "estimate": pick_pct / 100},
+        "engine_pick": engine_pick,
     }
 
 

@@ -20,6 +20,7 @@ def exact_dict(odds) -> dict:
         "lost": odds.lost,
         "tied": odds.tied,
         "table_limit": odds.table_limit,
+        "stops": dict(odds.stops),  # the chance of each stop, by play's names
         "below_start": odds.below_start,
         "final_balance": odds.expected_final,
         "profit_per_run": odds.expected_profit,

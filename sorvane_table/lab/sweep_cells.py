@@ -71,6 +71,8 @@ class CellSummary:
     live_note: str = ""  # why there are no exact figures, where there are none
     engine_exact: float | None = None  # exact chance of the engine's own scheme
     not_played: str = ""  # why play refuses these settings: the cell plays no runs
+    front: bool = False  # on the front of the exact chance against the exact expected loss
+    best: tuple[str, ...] = ()  # "chance", "profit": the best exact figure of the sweep
 
     @property
     def win_rate(self) -> float | None:
@@ -110,7 +112,7 @@ def with_exact(
     its table (chance of winning, expected profit, chance of ending below the
     start, bets; where the chain follows it to the cent) and the engine's own
     scheme's chance. `live` and `scheme` are caches shared by the cells of a sweep."""
-    from ..base.errors import ChainError, TooManyStates
+    from ..base.errors import NoExactOdds
     from .engine_chain import engine_scheme_chance
     from .live_chain import live_exact_or_reason
 
@@ -134,7 +136,7 @@ def with_exact(
             scheme[scheme_key] = engine_scheme_chance(
                 settings.base_unit, balance, settings.goal, settings.loss_limit
             )
-        except (TooManyStates, ChainError):  # as odds has it: no exact chance then
+        except NoExactOdds:  # as odds has it: no exact chance then
             scheme[scheme_key] = None
     odds, why = live[key]
     if odds is None:
@@ -147,3 +149,24 @@ def with_exact(
         live_bets=odds.expected_spins,
         engine_exact=scheme[scheme_key],
     )
+
+
+def with_marks(summaries: list[CellSummary]) -> list[CellSummary]:
+    """The summaries with the cells on the front and the best cells marked,
+    by their exact figures (cells without them are never marked)."""
+    from .front import best_of, on_front
+
+    points = [
+        None if s.live_exact is None or s.live_profit is None else (s.live_exact, s.live_profit)
+        for s in summaries
+    ]
+    front = on_front(points)
+    best = best_of(points)
+    return [
+        dataclasses.replace(
+            s,
+            front=front[i],
+            best=tuple(kind for kind in ("chance", "profit") if i in best[kind]),
+        )
+        for i, s in enumerate(summaries)
+    ]

@@ -67,39 +67,66 @@ def _blank(summary, figure) -> str:
     return ""
 
 
-def _map(
-    axes,
-    summaries,
-    x_axis,
-    xs,
-    y_axis,
-    ys,
-    left,
-    figure,
-    value,
-    colour,
-    title,
-    aside=None,
-    top_at=TOP,
-) -> list[str]:
-    by_place = {
-        (axes.text_of(x_axis, s.cell[x_axis]), axes.text_of(y_axis, s.cell[y_axis])): s
-        for s in summaries
-    }
-    out = [text(left, top_at - 30, title, size=14, weight="bold")]
-    for i, x in enumerate(xs):
+@dataclass(frozen=True)
+class Slice:
+    """Where the cells of one pair of maps go: `xs` across, `ys` down, each
+    the values of its axis as the user would type them."""
+
+    axes: Axes
+    x_axis: str
+    xs: list[str]
+    y_axis: str
+    ys: list[str]
+
+    def place(self, summary) -> tuple[str, str]:
+        cell = summary.cell
+        return (
+            self.axes.text_of(self.x_axis, cell[self.x_axis]),
+            self.axes.text_of(self.y_axis, cell[self.y_axis]),
+        )
+
+
+@dataclass(frozen=True)
+class OneMap:
+    """What one map draws of a cell: its figure (None: no figure), the text
+    and colour of it, the map's title, and the small text under a cell."""
+
+    figure: Callable
+    value: Callable
+    colour: Callable
+    title: str
+    aside: Callable | None = None
+
+
+FRONT_STROKE = "#222222"  # outline of a cell on the front
+BEST_STROKE = "#d4a017"  # outline of a best cell (by chance or by profit)
+
+
+def _outline(summary) -> str:
+    """The outline that marks a cell on the front or best ("" for none)."""
+    if summary.best:
+        return f" stroke='{BEST_STROKE}' stroke-width='3' data-best='{'+'.join(summary.best)}'"
+    if summary.front:
+        return f" stroke='{FRONT_STROKE}' stroke-width='2' data-front='1'"
+    return ""
+
+
+def _map(where: Slice, summaries, drawn: OneMap, *, left: float, top_at: float = TOP) -> list[str]:
+    by_place = {where.place(s): s for s in summaries}
+    out = [text(left, top_at - 30, drawn.title, size=14, weight="bold")]
+    for i, x in enumerate(where.xs):
         out.append(
             text(left + (i + 0.5) * CELL_W, top_at - 8, x, size=11, anchor="middle", fill="#555")
         )
-    for j, y in enumerate(ys):
+    for j, y in enumerate(where.ys):
         top = top_at + j * CELL_H
         out.append(text(left - 8, top + CELL_H / 2 + 4, y, size=11, anchor="end", fill="#555"))
-        for i, x in enumerate(xs):
+        for i, x in enumerate(where.xs):
             summary = by_place.get((x, y))
             if summary is None:  # not played (the sweep was interrupted)
                 out.append(rect(left + i * CELL_W, top, CELL_W - 2, CELL_H - 2, "#f2f2f2"))
                 continue
-            blank = _blank(summary, figure)
+            blank = _blank(summary, drawn.figure)
             if blank:  # no figure to show: grey, outside the colour scale
                 out.append(
                     rect(
@@ -122,7 +149,7 @@ def _map(
                     )
                 )
                 continue
-            shown, fill = value(summary), colour(summary)
+            shown, fill = drawn.value(summary), drawn.colour(summary)
             out.append(
                 rect(
                     left + i * CELL_W,
@@ -130,11 +157,11 @@ def _map(
                     CELL_W - 2,
                     CELL_H - 2,
                     fill,
-                    extra=f"data-cell='{escape(x)}|{escape(y)}'",
+                    extra=f"data-cell='{escape(x)}|{escape(y)}'" + _outline(summary),
                 )
             )
             centre = left + (i + 0.5) * CELL_W - 1
-            note = aside(summary) if aside else ""
+            note = drawn.aside(summary) if drawn.aside else ""
             out.append(
                 text(
                     centre,
@@ -148,9 +175,15 @@ def _map(
                 out.append(
                     text(centre, top + CELL_H - 7, note, size=9, anchor="middle", fill="#333")
                 )
-    below = top_at + len(ys) * CELL_H + 18
+    below = top_at + len(where.ys) * CELL_H + 18
     out.append(
-        text(left + len(xs) * CELL_W / 2, below, axes.labels[x_axis], size=12, anchor="middle")
+        text(
+            left + len(where.xs) * CELL_W / 2,
+            below,
+            where.axes.labels[where.x_axis],
+            size=12,
+            anchor="middle",
+        )
     )
     return out
 
@@ -163,16 +196,25 @@ def _measured_text(summary) -> str:
     return "" if summary.win_rate is None else f"measured {100 * summary.win_rate:.1f}%"
 
 
+def _exact_profit_text(summary) -> str:
+    return "" if summary.live_profit is None else f"exact {summary.live_profit:+.2f}"
+
+
+def _measured_profit_text(summary) -> str:
+    return "" if summary.mean_profit is None else f"measured {summary.mean_profit:+.2f}"
+
+
 @dataclass(frozen=True)
 class Shown:
     """What a pair of maps shows: the figure of the win map and of the
-    profit map, their titles, and the small text under a win-map cell."""
+    profit map, their titles, and the small text under a cell of each."""
 
     win: Callable
     profit: Callable
     win_title: str
     profit_title: str
     aside: Callable
+    profit_aside: Callable
 
 
 def shown(what: str, currency: str) -> Shown:
@@ -181,19 +223,21 @@ def shown(what: str, currency: str) -> Shown:
             lambda s: s.live_exact,
             lambda s: s.live_profit,
             "exact chance of winning (below: measured)",
-            f"exact expected profit per run ({currency})",
+            f"exact expected profit per run ({currency}; below: measured)",
             _measured_text,
+            _measured_profit_text,
         )
     return Shown(
         lambda s: s.win_rate,
         lambda s: s.mean_profit,
         "win rate (below: the exact chance)",
-        f"mean profit per run ({currency})",
+        f"mean profit per run ({currency}; below: the exact expected profit)",
         _exact_text,
+        _exact_profit_text,
     )
 
 
-def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest, what="measured") -> str:
+def pair_svg(where: Slice, summaries, *, currency: str, largest: float, what="measured") -> str:
     """The chance of winning and the profit of the cells of one slice, measured
     or exact: side by side, or the profit below when the two would not fit a
     window."""
@@ -201,6 +245,8 @@ def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest, what="m
     win_title, profit_title = show.win_title, show.profit_title
     if not any(s.runs for s in summaries):  # nothing measured to show below
         win_title = win_title.split(" (below")[0]
+        profit_title = profit_title.split("; below")[0] + ")"
+    xs, ys = where.xs, where.ys
     width_one = len(xs) * CELL_W
     first_width = max(width_one, title_width(win_title))
     second_width = max(width_one, title_width(profit_title))
@@ -214,49 +260,46 @@ def pair_svg(axes, summaries, x_axis, xs, y_axis, ys, currency, largest, what="m
             text(
                 14,
                 middle,
-                axes.labels[y_axis],
+                where.axes.labels[where.y_axis],
                 size=12,
                 anchor="middle",
                 extra=f"transform='rotate(-90 14 {middle})'",
             )
         )
-    body += _map(
-        axes,
-        summaries,
-        x_axis,
-        xs,
-        y_axis,
-        ys,
-        LEFT,
+    win_map = OneMap(
         show.win,
         lambda s: f"{100 * show.win(s):.1f}%",
         lambda s: win_colour(show.win(s)),
         win_title,
         aside=show.aside,
     )
-    body += _map(
-        axes,
-        summaries,
-        x_axis,
-        xs,
-        y_axis,
-        ys,
-        second,
+    profit_map = OneMap(
         show.profit,
         lambda s: f"{show.profit(s):+.2f}",
         lambda s: profit_colour(show.profit(s), largest),
         profit_title,
-        top_at=second_top,
+        aside=show.profit_aside,
     )
+    body += _map(where, summaries, win_map, left=LEFT)
+    body += _map(where, summaries, profit_map, left=second, top_at=second_top)
     width = round(max(LEFT + first_width, second + second_width)) + 20
     height = second_top + len(ys) * CELL_H + 34
     return document(width, height, body)
 
 
+FRONT_NOTE = (
+    "Outlined in black: the cells on the front of the exact chance of winning against the "
+    "exact expected loss (no other cell has both a chance as high and a loss as small). "
+    "Outlined in gold: the cells with the highest exact chance and with the highest exact "
+    "expected profit."
+)
+
+
 def page(
     title: str,
-    axes: Axes,
     summaries,
+    *,
+    axes: Axes,
     values: dict,
     x_axis: str,
     y_axis: str,
@@ -285,12 +328,15 @@ def page(
         "h2{font-size:15px;margin:22px 0 4px}</style></head><body>",
         f"<h1 style='font-size:19px'>{escape(title)}</h1>",
     ]
+    if any(s.front or s.best for s in summaries):
+        parts.append(f"<p style='font-size:13px;max-width:60em'>{escape(FRONT_NOTE)}</p>")
     for key, group in slices.items():
         heading = ", ".join(
             f"{axes.labels[axis]} {value}" for axis, value in zip(others, key, strict=True)
         )
         parts.append(f"<h2>{escape(heading)}</h2>")
-        parts.append(pair_svg(axes, group, x_axis, xs, y_axis, ys, currency, largest, what))
+        where = Slice(axes, x_axis, xs, y_axis, ys)
+        parts.append(pair_svg(where, group, currency=currency, largest=largest, what=what))
     parts.append("<ul>" + "".join(f"<li>{escape(line)}</li>" for line in lines) + "</ul>")
     parts.append("</body></html>\n")
     return "\n".join(parts)

@@ -21,20 +21,21 @@ def refusal(settings) -> str | None:
     test = stop_test(bounds.start, first, bounds)
     if test == "loss floor":
         return (
-            f"the first stake (35 base units, {first.total:.2f} {cur}) already crosses the "
-            f"loss floor {bounds.floor:.2f}: the run would stop before its first bet; "
-            "lower --base-unit or raise --loss-limit"
+            f"the first stake {first.total:.2f} {cur} (35 base units) would take the balance "
+            f"{bounds.start:.2f} below the loss floor {bounds.floor:.2f}: the run would stop "
+            "before its first bet; lower --base-unit or raise --loss-limit"
         )
     if test == "straight-up maximum":
         return (
-            f"the first straight-up stake ({first.per_number:.2f} {cur}) is over the "
-            f"table's maximum of {bounds.straight_max}: the run would stop before its "
-            "first bet"
+            f"the first straight-up stake {first.per_number:.2f} {cur} is over the "
+            f"table's maximum {bounds.straight_max}: the run would stop before its "
+            "first bet; lower --base-unit"
         )
     if test == "even-money maximum":
         return (
-            f"the first even-money stake ({first.even:.2f} {cur}) is over the table's "
-            f"maximum of {bounds.even_max}: the run would stop before its first bet"
+            f"the first even-money stake {first.even:.2f} {cur} is over the table's "
+            f"maximum {bounds.even_max}: the run would stop before its first bet; "
+            "lower --base-unit"
         )
     return _uncountable_stake(settings, bounds)
 

@@ -146,6 +146,7 @@ def _exact(won, profit):
         "lost": 0.0,
         "tied": 0.0,
         "table_limit": lost,
+        "stops": {"goal": won, "loss floor": lost, "table maximum": 0.0, "nothing to stake": 0.0},
         "below_start": lost,
         "profit_per_run": profit,
         "bets_per_run": 9.0,

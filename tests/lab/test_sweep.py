@@ -80,7 +80,41 @@ def test_the_heat_map_shows_win_rate_and_profit_of_every_cell(swept):
     for cell in doc["cells"]:
         assert f"{100 * cell['win_rate']:.1f}%" in page
         assert f"{cell['mean_profit']:+.2f}" in page
+        # under the measured figures, the exact ones of both maps
+        assert f"exact {100 * cell['live_exact']:.1f}%" in page
+        assert f"exact {cell['live_exact_profit']:+.2f}" in page
+    assert "below: the exact expected profit" in page
     assert "Heat map:" in stdout and "base unit across, goal down" in stdout
+
+
+def test_the_front_and_the_best_cells_are_marked_everywhere(tmp_path):
+    # Progression 37,2 bets little and loses little; 2 reaches the goal more
+    # often at a higher cost: a front of several cells, not one.
+    grid = ("--base-unit", "0.1,0.2,0.5,1", "--progression", "2/37,2", "--goal", "5,10")
+    done = tool("sweep", *grid, "--runs", "0", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    out = tmp_path / "sweep-data"
+    cells = json.loads((out / "sweep.json").read_text())["cells"]
+    points = [(c["live_exact"], c["live_exact_profit"]) for c in cells]
+    assert None not in (p[0] for p in points)
+
+    def beaten(p):
+        return any(q[0] >= p[0] and q[1] >= p[1] and q != p for q in points)
+
+    front = [not beaten(p) for p in points]
+    assert [c["front"] for c in cells] == front and 2 < sum(front) < len(cells)
+    top_chance, top_profit = max(p[0] for p in points), max(p[1] for p in points)
+    assert [c["best_chance"] for c in cells] == [p[0] == top_chance for p in points]
+    assert [c["best_profit"] for c in cells] == [p[1] == top_profit for p in points]
+    with open(out / "sweep.csv", newline="") as f:
+        assert [r["front"] == "True" for r in csv.DictReader(f)] == front
+    lines = [line for line in done.stdout.splitlines() if ": exact: won" in line]
+    assert [line.endswith("on the front]") for line in lines] == front
+    assert sum("best chance" in line for line in lines) == sum(c["best_chance"] for c in cells)
+    page = (out / "sweep.html").read_text()
+    outlined = [c["front"] or c["best_chance"] or c["best_profit"] for c in cells]
+    marked = page.count("data-front='1'") + page.count("data-best=")
+    assert marked == 2 * sum(outlined)  # in both maps
 
 
 def test_the_same_sweep_is_the_same_for_any_number_of_jobs(swept, tmp_path):

@@ -26,7 +26,7 @@ def dict_rows(path):
         return list(csv.DictReader(f))
 
 
-@pytest.mark.parametrize("command", [[], ["play"], ["odds"], ["install-ui"], ["sweep"]])
+@pytest.mark.parametrize("command", [[], ["play"], ["odds"], ["install-ui"], ["sweep"], ["tables"]])
 def test_every_command_has_help_with_the_exit_codes(tmp_path, command):
     done = tool(*command, "--help", cwd=tmp_path)
     assert done.returncode == 0
@@ -95,9 +95,52 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
     done = tool(*args, cwd=tmp_path)
     assert done.returncode == 2
     assert option in done.stderr and says in done.stderr
-    assert done.stderr.startswith(f"usage: sorvane-table {args[0]} ")  # the command's usage
+    # One line, naming the command; the usage is for --help.
+    assert done.stderr.count("\n") == 1
+    assert done.stderr.startswith(f"sorvane-table {args[0]}: error: ")
+    assert done.stderr.endswith(" (see --help)\n")
     assert "Traceback" not in done.stderr
     assert not (tmp_path / "table-data").exists()
+
+
+@pytest.mark.parametrize(
+    "args, meant",
+    [
+        (["play", "--base", "0.2"], "--base-unit"),  # a prefix is not taken for the option
+        (["play", "--bse-unit", "0.2"], "--base-unit"),
+        (["play", "--seed=3", "--jsn"], "--json"),
+        (["odds", "--loss", "20"], "--loss-limit"),
+        (["sweep", "--base-units", "0.1,0.2"], "--base-unit"),
+        (["install-ui", "ui", "--debgu"], "--debug"),
+        (["play", "--zzzzzz"], None),
+    ],
+)
+def test_an_unknown_option_is_refused_with_the_one_meant(tmp_path, args, meant):
+    done = tool(*args, cwd=tmp_path)
+    assert done.returncode == 2
+    assert done.stderr.count("\n") == 1, done.stderr
+    assert done.stderr.startswith(f"sorvane-table {args[0]}: error: unrecognized arguments: ")
+    assert done.stderr.endswith(" (see --help)\n")
+    if meant is None:
+        assert "did you mean" not in done.stderr
+    else:
+        assert f"; did you mean {meant}? " in done.stderr
+    assert done.stdout == "" and list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize(
+    "args, says",
+    [
+        ([], "the following arguments are required: COMMAND"),
+        (["pley"], "invalid choice: 'pley'"),
+    ],
+)
+def test_the_tool_without_a_command_it_knows_says_so_in_one_line(tmp_path, args, says):
+    done = tool(*args, cwd=tmp_path)
+    assert done.returncode == 2
+    assert done.stderr.count("\n") == 1 and says in done.stderr, done.stderr
+    assert done.stderr.startswith("sorvane-table: error: ")
+    assert done.stderr.endswith(" (see --help)\n")
 
 
 @pytest.mark.parametrize(
@@ -105,7 +148,8 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
     [
         (
             ["--base-unit", "60"],
-            "the first stake (35 base units, 2100.00 EUR) already crosses the loss floor 50.00",
+            "the first stake 2100.00 EUR (35 base units) would take the balance 100.00 "
+            "below the loss floor 50.00",
         ),
         (
             [
@@ -118,7 +162,7 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
                 "--loss-limit",
                 "100000",
             ],
-            "straight-up stake (30.00 EUR) is over the table's maximum of 25",
+            "the first straight-up stake 30.00 EUR is over the table's maximum 25",
         ),
         # Stakes the run would reach before it must stop, too large to count.
         (
@@ -145,9 +189,13 @@ def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args
     assert done.returncode == 2
     assert done.stderr.count("\n") == 1 and says in done.stderr
     assert done.stdout == "" and not (tmp_path / "table-data").exists()
-    # odds refuses the same settings in the same words, before any run
+    # odds measures nothing there, and says so in play's words, in one line
     odds = tool("odds", *args, "--runs", "3", cwd=tmp_path)
-    assert (odds.returncode, odds.stdout, odds.stderr) == (2, "", done.stderr)
+    assert odds.returncode == 0 and "error" not in odds.stderr
+    reason = done.stderr.removeprefix("sorvane-table: ").rstrip("\n")
+    not_measured = [line for line in odds.stdout.splitlines() if "Not measured" in line]
+    unit = args[args.index("--base-unit") + 1]
+    assert not_measured == [f"  Not measured: play refuses base unit {unit}: {reason}"]
 
 
 @pytest.mark.parametrize(
@@ -178,11 +226,37 @@ def test_more_jobs_than_the_machine_can_use_are_cut_and_said_in_one_line(tmp_pat
     assert (few.returncode, few.stdout) == (0, many.stdout)  # the same runs
 
 
-def test_odds_refuses_base_unit_2_as_play_does(tmp_path):
+def test_odds_of_a_base_unit_play_refuses_gives_the_other_units_exactly(tmp_path):
     play = tool("play", "--base-unit", "2", cwd=tmp_path)
-    odds = tool("odds", "--base-unit", "2", "--runs", "3", cwd=tmp_path)
-    assert play.returncode == odds.returncode == 2
-    assert "crosses the loss floor 50.00" in play.stderr and odds.stderr == play.stderr
+    assert play.returncode == 2
+    assert "would take the balance 100.00 below the loss floor 50.00" in play.stderr
+    doc = tool_json("odds", "--base-unit", "2", "--runs", "3", "--seed", "1", cwd=tmp_path)
+    strategy = doc["strategy"]
+    assert strategy["measured"] is None and strategy["exact"] is None
+    assert strategy["measured_note"] == (
+        f"play refuses base unit 2: {play.stderr.removeprefix('sorvane-table: ').rstrip()}"
+    )
+    rows = {r["base_unit"]: r for r in strategy["units"]}
+    assert rows[2]["asked"] and rows[2]["refused"] is not None
+    for unit in (0.1, 0.2, 0.5, 1):
+        assert rows[unit]["exact"]["won"] == live_odds(RunSettings(unit, 100, 10, 50, (2.0,))).won
+    assert strategy["best_by_won"] == 1
+    # the button's scheme is still estimated: its pick is not the strategy's
+    assert doc["engine_scheme"]["engine_pick"] is not None
+
+
+def test_odds_with_no_runs_gives_the_exact_odds_alone(tmp_path):
+    doc = tool_json("odds", "--runs", "0", cwd=tmp_path)
+    strategy, scheme = doc["strategy"], doc["engine_scheme"]
+    assert strategy["measured"] is None and "--runs 0" in strategy["measured_note"]
+    assert strategy["exact"]["won"] == live_odds(RunSettings(0.1, 100, 10, 50, (2.0,))).won
+    assert scheme["engine_pick"] is None
+    for unit in scheme["units"]:
+        assert unit["estimate"] is None
+        assert unit["exact"] == engine_scheme_chance(unit["base_unit"], 100, 10, 50)
+    text = tool("odds", "--runs", "0", cwd=tmp_path)
+    assert text.returncode == 0 and "Please wait" not in text.stderr  # the engine estimated nothing
+    assert "  Not measured: no live runs (--runs 0): exact odds alone" in text.stdout.splitlines()
 
 
 def test_a_stake_that_rounds_to_nothing_is_warned_of(tmp_path):
@@ -651,3 +725,100 @@ def test_install_ui_installs_into_a_fresh_copy_of_the_host_page(tmp_path):
     forced = tool("install-ui", str(target), "--force", cwd=tmp_path)
     assert forced.returncode == 0
     assert (target / "index.html").read_text().count('value="Sorvane"') == 1
+
+
+def test_the_tables_are_listed_with_their_limits_chips_and_la_partage(tmp_path):
+    from sorvane_table.model import casino
+    from sorvane_table.model.table import LIMIT_KINDS
+
+    doc = tool_json("tables", cwd=tmp_path)
+    assert (doc["casino"], doc["currency"]) == (casino.CASINO, casino.CURRENCY)
+    assert [t["name"] for t in doc["tables"]] == list(casino.TABLES)
+    for t in doc["tables"]:
+        spec = casino.TABLES[t["name"]]
+        assert t["la_partage"] is spec.la_partage
+        assert list(t["maximum"]) == list(LIMIT_KINDS)
+        assert tuple(t["maximum"].values()) == spec.max_bets
+        assert t["chips"] == list(spec.chips) and t["base_units"] == list(spec.base_units)
+    assert {t["name"]: t["la_partage"] for t in doc["tables"]} == {
+        "Talvori Simulator": True,
+        "French Roulette": True,
+        "European Roulette": False,
+    }
+    done = tool("tables", cwd=tmp_path)
+    assert done.returncode == 0 and done.stderr == ""
+    blocks = done.stdout.split("\n\n")[1:]
+    assert len(blocks) == len(casino.TABLES)
+    for block, t in zip(blocks, doc["tables"], strict=True):
+        assert block.startswith(t["name"])
+        assert ("no la partage" in block) is not t["la_partage"]
+        assert f"straight up {t['maximum']['straight_up']}," in block
+        assert f"even chance {t['maximum']['even_chance']}\n" in block
+        assert "chips: 0.01 0.02 0.05 0.1" in block
+
+
+@pytest.mark.parametrize("command", ["play", "odds"])
+@pytest.mark.parametrize(
+    "given",
+    [
+        [],
+        ["--base-unit", "0.5", "--goal", "7", "--loss-limit", "30", "--balance", "80"],
+        ["--table", "french roulette", "--progression", "37,2", "--seed", "4", "--json"],
+    ],
+)
+def test_a_sweep_takes_the_settings_of_a_run_as_one_cell(command, given):
+    from sorvane_table.cli import parser
+
+    one, grid = parser().parse_args([command, *given]), parser().parse_args(["sweep", *given])
+    for name in ("balance", "seed", "json"):
+        assert getattr(grid, name) == getattr(one, name)
+    for name in ("base_unit", "goal", "loss_limit", "table"):
+        assert getattr(grid, name) == [getattr(one, name)]
+    assert grid.progression == [tuple(one.progression)]
+
+
+# At European Roulette a doubling from 0.1 a number is over the straight-up
+# maximum of 25 after eight losses; a loss limit of 1500 from 10,000 ends it
+# before that in some runs: both stops are common, and the engine records
+# both as "Table Limit".
+BOTH_STOPS = ("--table", "European Roulette", "--balance", "10000", "--loss-limit", "1500")
+
+
+def both_stops(unit):
+    return RunSettings(unit, 10000, 10, 1500, (2.0,), table="European Roulette")
+
+
+def test_odds_tells_the_loss_floor_from_the_table_maximum(tmp_path):
+    doc = tool_json("odds", *BOTH_STOPS, "--runs", "0", cwd=tmp_path)
+    text = tool("odds", *BOTH_STOPS, "--runs", "0", cwd=tmp_path).stdout.splitlines()
+    at = next(i for i, line in enumerate(text) if line.startswith("  base unit"))
+    assert text[at].split()[2:7] == ["Won", "loss", "floor", "table", "max"]
+    rows = {
+        line.split()[0]: [word for word in line.split() if word not in ("asked", "%")]
+        for line in text[at + 1 : at + 7]
+    }
+    for row in doc["strategy"]["units"]:
+        exact = live_odds(both_stops(row["base_unit"]))
+        stops = row["exact"]["stops"]
+        assert stops == pytest.approx(exact.stops, abs=1e-12)
+        assert stops["goal"] == pytest.approx(exact.won, abs=1e-12)
+        assert sum(stops.values()) == pytest.approx(1, abs=1e-9)
+        # every stop but the goal ends in one of the engine's other outcomes
+        others = exact.lost + exact.tied + exact.table_limit
+        assert stops["loss floor"] + stops["table maximum"] + stops["nothing to stake"] == (
+            pytest.approx(others, abs=1e-9)
+        )
+        shown = [f"{100 * stops[k]:.2f}" for k in ("goal", "loss floor", "table maximum")]
+        assert rows[str(row["base_unit"])][1:4] == shown
+    asked = doc["strategy"]["exact"]["stops"]
+    assert asked["loss floor"] > 0.1 and asked["table maximum"] > 0.1
+
+
+def test_the_exact_stops_are_those_of_many_live_runs(tmp_path):
+    runs = 300
+    played = tool_json(
+        "play", *BOTH_STOPS, "--runs", str(runs), "--seed", "2", "--records", "none", cwd=tmp_path
+    )
+    for kind, p in live_odds(both_stops(0.1)).stops.items():
+        sd = math.sqrt(runs * p * (1 - p))
+        assert abs(played["stops"][kind] - runs * p) <= 4 * sd + 1e-9, kind
