@@ -17,7 +17,7 @@ from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.lab.workers import JOBS_PER_PROCESSOR, most_jobs
 from sorvane_table.runs.checks import refusal
-from sorvane_table.runs.settings import RunSettings
+from sorvane_table.runs.settings import DEFAULTS, RunSettings
 from support.tool import rows, tool, tool_env, tool_json, tool_process
 
 
@@ -194,7 +194,7 @@ def test_settings_that_cannot_place_a_bet_are_refused_in_one_line(tmp_path, args
     assert odds.returncode == 0 and "error" not in odds.stderr
     reason = done.stderr.removeprefix("sorvane-table: ").rstrip("\n")
     not_measured = [line for line in odds.stdout.splitlines() if "Not measured" in line]
-    unit = args[args.index("--base-unit") + 1]
+    unit = args[args.index("--base-unit") + 1] if "--base-unit" in args else DEFAULTS.base_unit
     assert not_measured == [f"  Not measured: play refuses base unit {unit}: {reason}"]
 
 
