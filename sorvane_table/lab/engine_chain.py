@@ -10,6 +10,9 @@ the engine's runs, not of an idealised scheme.
 
 A run that cannot rise within 40 losses in a row from the start answers "no"
 at once, as the engine does: no spin of it could ever bring the goal nearer.
+
+Reference: J. G. Kemeny and J. L. Snell, Finite Markov Chains (1960), ch. III
+(absorbing chains: the chance of each ending, the expected time to end).
 """
 
 from __future__ import annotations

@@ -18,6 +18,15 @@ amounts. Settings the chain cannot follow to the cent (amounts too large for
 floats to keep cents, a loss limit beyond the balance or a negative stake,
 which the table would not take as the engine books them, a run that may never
 end, a chain too large) give no exact odds, with the reason.
+
+Besides the chance of each ending and the expected totals, the chain gives
+the house's take: each spin is a fair game less the edge on each stake, so
+by Wald's identity a run's expected profit is minus the edges times the
+expected totals staked.
+
+References: J. G. Kemeny and J. L. Snell, Finite Markov Chains (1960),
+ch. III (absorbing chains); A. Wald, On cumulative sums of random
+variables, Ann. Math. Statist. 15 (1944) 283-296 (Wald's identity).
 """
 
 from __future__ import annotations
