@@ -46,7 +46,7 @@ from ..runs.stop import KINDS
 from . import solvers
 from .distribution import spread
 from .key_index import KeyIndex
-from .limits import MAX_STATES, REFERENCE_MAX_STATES
+from .limits import MAX_STATES, REFERENCE_MAX_STATES, too_many_states
 from .outcome_chain import solve_outcomes
 from .stake_plan import StakePlan, StepTable
 
@@ -423,10 +423,7 @@ class _Chain:
         return successors, np.concatenate(self._step_parts), np.concatenate(self._end_parts)
 
     def _too_many(self) -> str:
-        return (
-            f"the chain has more than {self.max_states:,} states: a larger base "
-            "unit, or a smaller balance, goal or loss limit, makes it smaller"
-        )
+        return too_many_states(self.max_states)
 
     def _keys(self, b, k, peak):
         return ((peak - self.ib_c) * self._steps_wide + k) * self._width + (b - self._lo)
