@@ -193,7 +193,10 @@ def _solving(status: Status | None):
     """What tells `status` how far the solve has come."""
     if status is None:
         return None
-    return lambda done, n: status.update(f"solving the chain: {done:,} of {n:,} states")
+    def told(done: int, n: int, what: str = "the totals") -> None:
+        status.update(f"solving the chain for {what}: {done:,} of {n:,} states")
+
+    return told
 
 
 def _prob(value) -> float:
