@@ -264,3 +264,20 @@ def test_the_chain_agrees_with_the_first_way(params, solver):
         {kind: stops.get(kind, 0.0) for kind in odds.stops}, abs=1e-12
     )
     assert set(stops) <= set(odds.stops)
+
+
+def test_the_status_line_follows_both_passes_of_the_solve():
+    class Told:
+        def __init__(self):
+            self.lines = []
+
+        def update(self, line):
+            self.lines.append(line)
+
+    told = Told()
+    odds = live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), status=told, solver="reference")
+    n = f"{odds.states:,}"
+    assert f"solving the chain for the totals: {n} of {n} states" in told.lines
+    last = [line for line in told.lines if "the chance of each ending" in line][-1]
+    assert last == f"solving the chain for the chance of each ending: {n} of {n} states"
+    assert told.lines.index(last) == len(told.lines) - 1
