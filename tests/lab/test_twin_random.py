@@ -8,6 +8,7 @@ from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
 from sorvane_table.base.errors import KernelDeclines, KernelMissing, NoExactOdds
+from sorvane_table.lab import solvers
 from sorvane_table.lab.engine_chain import engine_scheme_odds
 from sorvane_table.lab.largest_stake import largest_stake_odds
 from sorvane_table.lab.live_chain import live_odds
@@ -61,7 +62,8 @@ def both(function, *args):
 @given(run_settings)
 def test_the_live_chain_by_both_solvers(native_built, params):
     both(live_odds, params)
-    both(largest_stake_odds, params)
+    if hasattr(solvers.kernel(), "largest_stake_odds"):  # else the reference answers it alone
+        both(largest_stake_odds, params)
 
 
 @settings(
