@@ -4,6 +4,7 @@ intervals), against closed forms and against the chain as first written;
 every chain solved here also passes Wald's identity."""
 
 import math
+import statistics
 from fractions import Fraction
 
 import pytest
@@ -78,6 +79,12 @@ def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(
     # every balance a run ended with is one the exact distribution gives
     possible = {round(b * 100) for b, p in odds.final_balances if p > 0}
     assert {round(b * 100) for b in finals} <= possible
+    # the runs' variance of the final balance within 99.9 % of the exact one,
+    # the variance of a sample variance taken from the distribution's own moments
+    variance = odds.profit_sd**2
+    fourth = math.fsum(p * (b - odds.expected_final) ** 4 for b, p in odds.final_balances)
+    half = Z999 * math.sqrt(max(fourth - variance**2, 0.0) / runs)
+    assert abs(statistics.variance(finals) - variance) <= half, (odds.profit_sd, finals[:5])
     low, high = mean_interval(finals)
     assert low <= odds.expected_final <= high, (odds.expected_final, (low, high))
     low, high = mean_interval(spins)
