@@ -354,12 +354,17 @@ class _Solver:
 
 
 def _scatter(into: np.ndarray, at: np.ndarray, values: np.ndarray) -> None:
-    """into[at] += values, repeated positions adding up; the positions a
-    piece steps to lie close together, so the sum runs over their span only."""
+    """into[at] += values, repeated positions adding up. The positions a
+    piece steps to mostly lie close together, and are added up over their
+    span at once; a few far apart (a win back to a distant peak) would make
+    that span the whole chain, so those are added one by one."""
     if not at.size:
         return
-    low = int(at.min())
-    into[low : int(at.max()) + 1] += np.bincount(at - low, weights=values)
+    low, high = int(at.min()), int(at.max())
+    if high - low > 8 * at.size:
+        np.add.at(into, at, values)
+        return
+    into[low : high + 1] += np.bincount(at - low, weights=values)
 
 
 def _profile(graph: sp.csr_matrix, position: np.ndarray) -> int:
