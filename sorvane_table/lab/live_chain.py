@@ -193,6 +193,7 @@ def _solving(status: Status | None):
     """What tells `status` how far the solve has come."""
     if status is None:
         return None
+
     def told(done: int, n: int, what: str = "the totals") -> None:
         status.update(f"solving the chain for {what}: {done:,} of {n:,} states")
 
