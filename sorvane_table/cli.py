@@ -23,6 +23,7 @@ COMMANDS = {  # command name -> module under sorvane_table.commands
     "odds": "odds",
     "install-ui": "install_ui",
     "sweep": "sweep",
+    "advise": "advise",
 }
 
 
