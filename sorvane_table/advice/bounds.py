@@ -296,11 +296,13 @@ def best_staking(goal, loss_limit, table: str, numbers: bool = True) -> Best:
     even, number = problem.bold()
     columns = problem.exact(even, number)
     bold = problem.staking(columns)
-    chances, settled = columns[:, :1], True
+    chances = columns[:, :1]
     for _ in range(MOST_ROUNDS):
-        if not problem.improve(chances[:, 0], even, number, numbers) and settled:
+        if not problem.improve(chances[:, 0], even, number, numbers):
             break
         chances, settled = problem.settle(even, number, chances)
+        if not settled:  # long runs: one sparse solve instead
+            chances = problem.evaluate(even, number)[0][:, None]
     else:
         raise RuntimeError("policy iteration did not settle")  # each round improves strictly
     columns[:, :1] = chances
