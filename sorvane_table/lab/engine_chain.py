@@ -14,22 +14,24 @@ at once, as the engine does: no spin of it could ever bring the goal nearer.
 
 from __future__ import annotations
 
+import math
 from dataclasses import dataclass
 
 import numpy as np
 
 from ..base.errors import TooManyStates
 from ..base.progress import Status
+from ..model.wheel import POCKETS
+from . import solvers
 from .absorbing import solve
 from .key_index import KeyIndex
+from .limits import MAX_STATES, REFERENCE_MAX_STATES
 from .outcome_chain import solve_outcomes
 
 WIN_POCKETS = 13
-POCKETS = 37
 P_WIN = WIN_POCKETS / POCKETS
 P_LOSS = 1 - P_WIN
 GUARD_LOSSES = 40  # losses in a row the no-rise check looks ahead
-MAX_STATES = 20_000_000
 DICT_STATES = 2_000_000  # amounts floats cannot hold: states one at a time in a dictionary
 
 _YES, _NO = -1, -2
@@ -41,6 +43,16 @@ class SchemeOdds:
     expected_spins: float
     states: int  # transient states of the chain
     why: str  # how the answer came about: "chain", "no draw", "cannot rise"
+    # Every final balance (ascending) with its exact chance.
+    final_balances: tuple[tuple[float, float], ...] = ()
+
+    @property
+    def profit_sd(self) -> float:
+        """The standard deviation of a run's profit (of its final balance)."""
+        if not self.final_balances:
+            return math.nan
+        mean = math.fsum(p * b for b, p in self.final_balances)
+        return math.sqrt(math.fsum(p * (b - mean) ** 2 for b, p in self.final_balances))
 
 
 class _Scheme:
@@ -96,9 +108,23 @@ def engine_scheme_odds(
     max_loss,
     max_states: int = MAX_STATES,
     status: Status | None = None,
+    solver: str = "auto",
 ) -> SchemeOdds:
     """The exact chance that `Sorvane_Simulator(base_unit, initial_balance,
-    goal, max_loss)` answers "yes", with the expected number of spins."""
+    goal, max_loss)` answers "yes", with the expected number of spins, by
+    the solver asked (see `solvers`)."""
+    args = (base_unit, initial_balance, goal, max_loss)
+    return solvers.answer(
+        solver,
+        lambda kernel: kernel.engine_scheme_odds(*args, max_states=max_states, status=status),
+        lambda: reference_scheme_odds(*args, min(max_states, REFERENCE_MAX_STATES), status),
+    )
+
+
+def reference_scheme_odds(
+    base_unit, initial_balance, goal, max_loss, max_states: int, status: Status | None = None
+) -> SchemeOdds:
+    """The SciPy reference's answer of `engine_scheme_odds`."""
     scheme = _Scheme(base_unit, initial_balance, goal, max_loss)
     if not scheme.plays(initial_balance, 0):
         return SchemeOdds(1.0 if scheme.ending(initial_balance) == _YES else 0.0, 0.0, 0, "no draw")
@@ -112,7 +138,7 @@ def engine_scheme_odds(
         ends = np.array([[1.0], [0.0]])  # "yes", "no"
         x = solve_outcomes(
             successors, (P_LOSS, P_WIN), ends, np.zeros(n, dtype=np.int8), np.ones((1, 1))
-        )
+        ).totals
     except _NotInFloats:
         rows, cols, probs, yes = _explore(scheme, min(max_states, DICT_STATES), status)
         n = len(yes)

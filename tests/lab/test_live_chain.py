@@ -8,7 +8,7 @@ from fractions import Fraction
 
 import pytest
 
-from sorvane_table.base.errors import NotExact
+from sorvane_table.base.errors import NotExact, TooManyStates
 from sorvane_table.lab import live_chain, outcome_chain
 from sorvane_table.lab.live_chain import chain_of, live_exact_or_reason, live_odds
 from sorvane_table.model.clock import VirtualClock
@@ -135,7 +135,7 @@ def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
 
 
 def test_a_chain_larger_than_allowed_says_which_setting_to_change():
-    with pytest.raises(NotExact, match="more than 100 states: a larger base unit, or a smaller"):
+    with pytest.raises(TooManyStates, match="more than 100 states: a larger base unit"):
         live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
 
 
@@ -166,8 +166,8 @@ def test_a_chain_far_too_large_is_refused_before_it_is_explored(monkeypatch):
         return explore(self, start_c)
 
     monkeypatch.setattr(live_chain._Chain, "_explore", levels_only)
-    # far more states than the default limit of 2 * 10^7
-    with pytest.raises(NotExact, match="more than 20,000,000 states: a larger base unit"):
+    # far more states than the reference's limit of 2 * 10^7
+    with pytest.raises(TooManyStates, match="more than 20,000,000 states: a larger base unit"):
         live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)))
 
 
