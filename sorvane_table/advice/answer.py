@@ -151,7 +151,12 @@ def verdict(a: Answer) -> list[str]:
     lines.append(
         f"Reaches the goal most often: {top.label()}: {_pct(t['won'])}, losing "
         f"{t['expected_loss']:.2f} a run on average; it survives {_losses(t['losses_survived'])} "
-        f"in a row from the start, staking up to {t['streak_stake']:.2f} on them."
+        f"in a row from the start, staking up to {t['streak_stake']:.2f} on them"
+        + (
+            f"; a run that ends below the start loses {t['mean_loss_when_losing']:.2f} on average."
+            if t.get("mean_loss_when_losing") is not None
+            else "."
+        )
     )
     if cheap is not None and cheap is not top:
         c = cheap.figures

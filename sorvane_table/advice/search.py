@@ -161,6 +161,7 @@ def exact_figures(settings: RunSettings) -> tuple[dict | None, str | None]:
         "streak_stake": largest,
         "streak_chance": MISS ** (losses + 1),
         "states": odds.states,
+        "stops": dict(getattr(odds, "stops", {}) or {}),
     }
     figures.update(_distribution_figures(odds))
     figures.update(_largest_stake(settings))

@@ -74,6 +74,14 @@ def test_every_setting_is_the_exact_chain_or_refused_as_play_refuses(french):
             assert row["exact"]["won"] == pytest.approx(odds.won, abs=1e-12)
             assert row["exact"]["profit_per_run"] == pytest.approx(odds.expected_profit, abs=1e-9)
             assert row["exact"]["profit_per_run"] < 0
+            final = row["exact"]["final_balances"]
+            assert math.fsum(p for _b, p in final) == pytest.approx(1, abs=1e-12)
+            mean = math.fsum(b * p for b, p in final)
+            assert mean - 200 == pytest.approx(row["exact"]["profit_per_run"], abs=1e-9)
+            below = [(b, p) for b, p in final if b < 200]
+            if below:
+                lost = math.fsum((200 - b) * p for b, p in below) / math.fsum(p for _b, p in below)
+                assert row["exact"]["mean_loss_when_losing"] == pytest.approx(lost, rel=1e-12)
 
 
 def test_the_front_holds_every_setting_that_nothing_beats_and_only_those(french):
