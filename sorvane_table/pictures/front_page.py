@@ -24,7 +24,17 @@ def front_plot(points, front_points, ceiling=None, best=None, bold=None, title="
     ys = nice_ticks(0, 1)
     sx = Scale(xs[0], xs[-1], LEFT, W - RIGHT)
     sy = Scale(0, ys[-1], H - BOTTOM, TOP)
-    body = [text(LEFT, 24, title, size=14, weight="bold")]
+    body = [
+        text(LEFT, 24, title, size=14, weight="bold"),
+        text(
+            W - RIGHT,
+            H - 4,
+            "each point: base unit · goal · loss limit · progression",
+            size=10,
+            anchor="end",
+            fill="#555",
+        ),
+    ]
     for t in ys:
         body.append(line(LEFT, sy(t), W - RIGHT, sy(t), stroke="#eee"))
         body.append(text(LEFT - 6, sy(t) + 4, f"{fmt(100 * t)} %", size=11, anchor="end"))
@@ -44,16 +54,19 @@ def front_plot(points, front_points, ceiling=None, best=None, bold=None, title="
             extra=f"transform='rotate(-90 16 {(TOP + H - BOTTOM) / 2:.0f})'",
         )
     )
-    for value, colour, name in (
-        (ceiling, CEILING, "ceiling: no staking beats it"),
-        (best, BEST, "best staking at this table"),
+    # The ceiling's label above its line, the best staking's below its own:
+    # the two lie close together.
+    for value, colour, head, tail, dy in (
+        (ceiling, CEILING, "ceiling", "no staking beats it", -17),
+        (best, BEST, "best staking", "at this table", 13),
     ):
         if value is not None:
             y = sy(value)
             body.append(line(LEFT, y, W - RIGHT, y, stroke=colour, width=1.5, dash="6 4"))
             body.append(
-                text(W - RIGHT + 6, y + 4, f"{name} {100 * value:.2f} %", size=11, fill=colour)
+                text(W - RIGHT + 6, y + dy, f"{head} {100 * value:.2f} %", size=11, fill=colour)
             )
+            body.append(text(W - RIGHT + 6, y + dy + 12, tail, size=10, fill=colour))
     for loss, chance, _label in points:
         body.append(_dot(sx(loss), sy(chance), OTHER, 3))
     ordered = sorted(front_points, key=lambda p: p[0])
