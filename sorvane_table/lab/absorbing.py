@@ -58,10 +58,13 @@ def _backward_order(q, rows, cols):
     """An order of the states in which every transition leads to an earlier
     state or to one of its own block (states that reach each other), with
     each state's block; None when the components are not in that order."""
-    _count, label = connected_components(q, directed=True, connection="strong")
-    if np.any(label[cols] > label[rows]):
-        return None
-    return np.argsort(label, kind="stable"), label
+    count, label = connected_components(q, directed=True, connection="strong")
+    if not np.any(label[cols] > label[rows]):
+        return np.argsort(label, kind="stable"), label
+    if not np.any(label[cols] < label[rows]):  # the transposed chain: the other way round
+        label = (count - 1 - label).astype(label.dtype)
+        return np.argsort(label, kind="stable"), label
+    return None
 
 
 def _block_substitution(a, rhs, label):

@@ -36,6 +36,7 @@ from ..model.wheel import POCKETS
 from ..runs.stakes import Bounds, stake_at
 from ..runs.stop import KINDS
 from . import solvers
+from .distribution import spread
 from .key_index import KeyIndex
 from .limits import MAX_STATES, REFERENCE_MAX_STATES
 from .outcome_chain import solve_outcomes
@@ -43,6 +44,8 @@ from .outcome_chain import solve_outcomes
 NUMBER_HITS = 16  # straight-up numbers other than zero
 CHANCE_HITS = 18  # the even-money chance
 MISSES = 2  # the two numbers backed by neither bet
+# The chances of a spin's outcomes, in the order of a state's successors.
+SPIN_CHANCES = (MISSES / POCKETS, NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage whatever the host says
 _SAMPLED_LEVELS = 17  # levels explored alone to tell a chain too large
 _LEVEL_PIECE = 1 << 14  # states of a level whose successors are found at a time
@@ -77,10 +80,7 @@ class LiveOdds:
     def profit_sd(self) -> float:
         """The standard deviation of the profit per run (of the final
         balance), from the exact distribution of the final balance."""
-        if not self.final_balances:
-            return math.nan
-        mean = math.fsum(p * b for b, p in self.final_balances)
-        return math.sqrt(math.fsum(p * (b - mean) ** 2 for b, p in self.final_balances))
+        return spread(self.final_balances)
 
     @property
     def staked(self) -> float:
@@ -197,7 +197,9 @@ def live_odds(
     the run to the cent."""
     return solvers.answer(
         solver,
-        lambda kernel: kernel.live_odds(settings, max_states=max_states, status=status),
+        lambda kernel: solvers.entry(kernel, "live_odds")(
+            settings, max_states=max_states, status=status
+        ),
         lambda: reference_odds(settings, min(max_states, REFERENCE_MAX_STATES), status),
     )
 
@@ -362,9 +364,7 @@ class _Chain:
         if self.stops_before(self.ib_c, 0):
             kind = self.stop_kinds(np.array([self.ib_c]), np.zeros(1, dtype=np.int64))
             return Solved.of(self.ending(self.ib_c) + (0.0, 0.0, 0.0), [self.ib_c], kind, [1.0])
-        if self.surely_too_large():
-            raise TooManyStates(self._too_many())
-        successors, steps, ends = self._explore()
+        successors, steps, ends = self.explore()
         ends_c, ends_kind = ends // len(STOPS), ends % len(STOPS)
         table = self._table
         endings = np.array([self.ending(int(c)) for c in ends_c]).reshape(-1, 6)
@@ -372,16 +372,30 @@ class _Chain:
         rewards = np.column_stack(
             [np.ones(used), table.numbers_c[:used], table.chance_stake_c[:used]]
         ).astype(float)
-        chances = (MISSES / POCKETS, NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
+        solution = self.solved(
+            successors, endings, steps, rewards, progress=_solving(self.status), ending_chances=True
+        )
+        assert solution.ending_chances is not None
+        solved = Solved.of(solution.totals, ends_c, ends_kind, solution.ending_chances)
+        spins = solved.totals["spins"]
+        if spins > LONGEST_EXPECTED_RUN:
+            raise NotExact(f"a run takes {spins:.3g} spins on average: practically never ends")
+        return solved
+
+    def explore(self):
+        """The chain explored (see _explore), after the quick refusal of a
+        chain surely too large."""
+        if self.surely_too_large():
+            raise TooManyStates(self._too_many())
+        return self._explore()
+
+    @staticmethod
+    def solved(successors, ending_values, steps, rewards, **options):
+        """solve_outcomes on a spin's four outcomes, its refusals told as
+        the live chain's."""
         try:
-            solution = solve_outcomes(
-                successors,
-                chances,
-                endings,
-                steps,
-                rewards,
-                progress=_solving(self.status),
-                ending_chances=True,
+            return solve_outcomes(
+                successors, SPIN_CHANCES, ending_values, steps, rewards, **options
             )
         except TooWide:
             # The live chain's cycles that LU orders in a band are walks of
@@ -395,12 +409,6 @@ class _Chain:
             raise
         except ChainError as exc:
             raise NotExact(str(exc)) from None
-        assert solution.ending_chances is not None
-        solved = Solved.of(solution.totals, ends_c, ends_kind, solution.ending_chances)
-        spins = solved.totals["spins"]
-        if spins > LONGEST_EXPECTED_RUN:
-            raise NotExact(f"a run takes {spins:.3g} spins on average: practically never ends")
-        return solved
 
     def surely_too_large(self) -> bool:
         """Whether the chain has more states than it may, told from a few of

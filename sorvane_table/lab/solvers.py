@@ -28,6 +28,14 @@ def kernel() -> ModuleType:
     return native_chain
 
 
+def entry(module: ModuleType, name: str):
+    """The kernel's function `name`; a kernel without it declines."""
+    function = getattr(module, name, None)
+    if function is None:
+        raise KernelDeclines(f"the native chain kernel has no {name}")
+    return function
+
+
 def answer[T](solver: str, native: Callable[[ModuleType], T], reference: Callable[[], T]) -> T:
     """What `solver` answers: native(kernel module) or reference()."""
     if solver not in SOLVERS:

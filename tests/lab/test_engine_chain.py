@@ -2,6 +2,7 @@
 own simulated runs (a Monte Carlo of a million runs of the native module) and
 against closed forms."""
 
+import math
 import random
 from fractions import Fraction
 
@@ -107,7 +108,7 @@ def first_way(args):
     from sorvane_table.lab.absorbing import solve
 
     scheme = engine_chain._Scheme(*args)
-    rows, cols, probs, yes = engine_chain._explore(scheme, 10**6, None)
+    rows, cols, probs, yes, _endings = engine_chain._explore(scheme, 10**6, None)
     x = solve(len(yes), rows, cols, probs, np.column_stack([yes, np.ones(len(yes))]))
     return float(min(1.0, max(0.0, x[0, 0]))), float(x[0, 1])
 
@@ -135,3 +136,40 @@ def test_amounts_floats_cannot_hold_are_followed_as_python_computes_them():
     # 2**60 + 1 is no float: the balance is followed in Python ints
     odds = engine_scheme_odds(1, 2**60 + 1, 10, 50)
     assert (odds.chance, odds.expected_spins) == first_way((1, 2**60 + 1, 10, 50))
+
+
+@pytest.mark.parametrize(
+    "args",
+    [
+        (0.1, 100, 10, 50),
+        (1, 100, 10, 50),
+        (0.5, 100.0, 10.5, 50.25),
+        (0.05, 20, 3.3, 20),
+        (0.01, 1e16, 100, 1000),
+    ],
+    ids=str,
+)
+def test_final_balances_agree_with_the_states_one_at_a_time(monkeypatch, args):
+    from sorvane_table.lab import engine_chain
+
+    odds = engine_scheme_odds(*args)
+    monkeypatch.setattr(engine_chain, "_floats_keep", lambda scheme: False)
+    one_at_a_time = engine_scheme_odds(*args)
+    assert [b for b, _ in odds.final_balances] == [b for b, _ in one_at_a_time.final_balances]
+    for (_, p), (_, q) in zip(odds.final_balances, one_at_a_time.final_balances, strict=True):
+        assert p == pytest.approx(q, abs=1e-12)
+    assert sum(p for _, p in odds.final_balances) == pytest.approx(1.0, abs=1e-12)
+    target = args[1] + args[2]
+    reached = sum(p for b, p in odds.final_balances if b >= target)
+    assert reached == pytest.approx(odds.chance, abs=1e-12)
+    assert odds.profit_sd == pytest.approx(one_at_a_time.profit_sd, rel=1e-9)
+
+
+def test_final_balances_of_one_spin_or_never():
+    # base unit 2: a win pays 72 for 26 staked (+46 reaches the goal of 10),
+    # a loss leaves 74, where the next stake of 26 passes the floor of 50
+    odds = engine_scheme_odds(2, 100, 10, 50)
+    assert [b for b, _ in odds.final_balances] == [74, 146]
+    assert [p for _, p in odds.final_balances] == pytest.approx([float(L), float(W)], abs=1e-12)
+    sd = 72 * math.sqrt(float(W * L))
+    assert odds.profit_sd == pytest.approx(sd, rel=1e-12)
