@@ -153,6 +153,12 @@ def verdict(a: Answer) -> list[str]:
         f"{t['expected_loss']:.2f} a run on average; it survives {_losses(t['losses_survived'])} "
         f"in a row from the start, staking up to {t['streak_stake']:.2f} on them"
         + (
+            f"; its largest stake, {t['largest_stake']:.2f}, comes in "
+            f"{_pct(t['largest_stake_chance'])} of runs"
+            if t.get("largest_stake") is not None
+            else ""
+        )
+        + (
             f"; a run that ends below the start loses {t['mean_loss_when_losing']:.2f} on average."
             if t.get("mean_loss_when_losing") is not None
             else "."

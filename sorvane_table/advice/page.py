@@ -20,6 +20,8 @@ HEADER = (
     "profit an hour",
     "mean loss when losing",
     "losses in a row survived",
+    "largest stake",
+    "its chance",
 )
 
 
@@ -79,6 +81,8 @@ def html(a: Answer) -> str:
                 f"{-per_hour(s, a.spins_per_hour):+.2f}",
                 "-" if lost is None else f"{lost:.2f}",
                 f["losses_survived"],
+                "-" if f.get("largest_stake") is None else f"{f['largest_stake']:.2f}",
+                _pct(f.get("largest_stake_chance")),
             )
         )
     return front_page.page(

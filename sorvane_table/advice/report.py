@@ -108,7 +108,7 @@ def lines(a: Answer) -> list[str]:
         "The front (no other setting reaches as large a goal as often for less):",
         f"  {'unit':>5} {'goal':>6} {'limit':>6} {'prog':>6} {'chance':>9} {'ceiling':>9} "
         f"{'best':>9} {'profit':>8} {'take':>7} {'bets':>7} {'/hour':>7} "
-        f"{'loss|lost':>9} {'streak':>6}",
+        f"{'loss|lost':>9} {'streak':>6} {'largest':>8} {'its chance':>10}",
     ]
     for s in a.front:
         f = s.figures or {}
@@ -120,13 +120,15 @@ def lines(a: Answer) -> list[str]:
             f"{_pct(bound.get('best_staking', {}).get('chance')):>9} "
             f"{f['profit_per_run']:>+8.2f} {f['house_take']:>7.2f} {f['bets_per_run']:>7.1f} "
             f"{-per_hour(s, a.spins_per_hour):>+7.2f} {_money(f.get('mean_loss_when_losing')):>9} "
-            f"{f['losses_survived']:>6}"
+            f"{f['losses_survived']:>6} {_money(f.get('largest_stake')):>8} "
+            f"{_pct(f.get('largest_stake_chance')):>10}"
         )
     out.append(
         "  chance: of reaching the goal; ceiling: what no staking beats; best: the best "
         "staking at this table; profit, take: expected a run, the house's take a run; "
         "/hour: expected profit an hour; loss|lost: mean loss of a run that ends below "
-        "the start; streak: losses in a row survived from the start."
+        "the start; streak: losses in a row survived from the start; largest, its chance: the "
+        "largest stake a run can place and the chance that a run places it."
     )
     for s in refused[:5]:
         out.append(f"Not played: {s.label()}: {s.refused}")

@@ -186,18 +186,15 @@ def _distribution_figures(odds) -> dict:
 
 
 def _largest_stake(settings) -> dict:
-    """The largest stake a run can place and the exact chance it does, where
-    the lab computes it."""
-    from ..lab import live_chain
+    """The largest stake a run can place and the exact chance it does."""
+    from ..base.errors import NoExactOdds
+    from ..lab.largest_stake import largest_stake_odds
 
-    find = getattr(live_chain, "largest_stake_odds", None)
-    if find is None:
-        return {"largest_stake": None, "largest_stake_chance": None}
     try:
-        stake, chance = find(settings)
-    except Exception:  # noqa: BLE001 - a chain too large has no such figure
+        found = largest_stake_odds(settings)
+    except NoExactOdds:
         return {"largest_stake": None, "largest_stake_chance": None}
-    return {"largest_stake": stake, "largest_stake_chance": chance}
+    return {"largest_stake": found.stake, "largest_stake_chance": found.chance}
 
 
 def search(q: Question, jobs=None, cluster=None, say_progress=True) -> list[Setting]:

@@ -11,7 +11,8 @@ import math
 import pytest
 
 from sorvane_table.advice.front import dominates
-from sorvane_table.advice.search import Setting
+from sorvane_table.advice.search import Setting, streak
+from sorvane_table.lab.largest_stake import largest_stake_odds
 from sorvane_table.lab.live_chain import live_odds
 from sorvane_table.runs import checks
 from sorvane_table.runs.settings import RunSettings
@@ -74,6 +75,9 @@ def test_every_setting_is_the_exact_chain_or_refused_as_play_refuses(french):
             assert row["exact"]["won"] == pytest.approx(odds.won, abs=1e-12)
             assert row["exact"]["profit_per_run"] == pytest.approx(odds.expected_profit, abs=1e-9)
             assert row["exact"]["profit_per_run"] < 0
+            largest = largest_stake_odds(settings)
+            assert row["exact"]["largest_stake"] == largest.stake
+            assert row["exact"]["largest_stake_chance"] == pytest.approx(largest.chance, abs=1e-12)
             final = row["exact"]["final_balances"]
             assert math.fsum(p for _b, p in final) == pytest.approx(1, abs=1e-12)
             mean = math.fsum(b * p for b, p in final)
@@ -82,6 +86,21 @@ def test_every_setting_is_the_exact_chain_or_refused_as_play_refuses(french):
             if below:
                 lost = math.fsum((200 - b) * p for b, p in below) / math.fsum(p for _b, p in below)
                 assert row["exact"]["mean_loss_when_losing"] == pytest.approx(lost, rel=1e-12)
+
+
+@pytest.mark.parametrize(
+    ("unit", "loss", "survived", "stake"),
+    [
+        (0.1, 50, 3, 14.0),
+        (1, 50, 1, 35.0),
+        (0.1, 10, 1, 3.5),
+        (0.1, 3.5, 1, 3.5),
+        (0.2, 100, 3, 28.0),
+    ],
+)
+def test_the_losses_in_a_row_survived_add_up_the_doubled_stakes(unit, loss, survived, stake):
+    # 35 base units a spin, doubled after each loss: 3.50, 7.00, 14.00, 28.00 ...
+    assert streak(RunSettings(unit, 100, 10, loss)) == (survived, stake)
 
 
 def test_the_front_holds_every_setting_that_nothing_beats_and_only_those(french):
@@ -131,7 +150,11 @@ def test_the_files_hold_every_setting_and_the_page_draws_the_front(french):
     assert page.count("fill='#1f5fa8'/>") == len(doc["front"])  # a dot a front setting
     for row in doc["front"]:
         assert f"{row['base_unit']} · +{row['goal']} · -{row['loss_limit']} · 2<" in page
-    assert "ceiling: no staking beats it" in page and "best staking at this table" in page
+    # The lines are those of the goal and loss limit that reach the goal most often.
+    top = max((r for r in doc["settings"] if r["exact"]), key=lambda r: r["exact"]["won"])
+    bound = next(b for b in doc["bounds"] if b["loss_limit"] == top["loss_limit"])
+    assert f">ceiling {100 * bound['ceiling']:.2f} %<" in page
+    assert f">best staking {100 * bound['best_staking']['chance']:.2f} %<" in page
 
 
 def test_the_measured_runs_of_the_top_setting_agree_with_its_exact_chance(french, tmp_path):
