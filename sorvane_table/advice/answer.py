@@ -5,6 +5,7 @@ from __future__ import annotations
 
 from dataclasses import asdict, dataclass
 
+from ..base.progress import Progress
 from ..lab import workers
 from ..model.table import Timing
 from . import bounds
@@ -91,8 +92,11 @@ def answer(
     )
     items = [(g, loss, q.table) for g, loss in pairs] + [(*k, q.table) for k in flats]
     results: dict = {}
+    progress = Progress(len(items))
     for position, result in workers.completed(_bound_or_flat, items, jobs=jobs, cluster=cluster):
         results[position] = result
+        progress.update(len(results), "bounds of any staking")
+    progress.close()
     found_bounds = {pairs[i]: results[i] for i in range(len(pairs))}
     found_flats = {flats[i]: results[len(pairs) + i] for i in range(len(flats))}
     return Answer(q, found, on_front, found_bounds, found_flats, spins_per_hour, chance)

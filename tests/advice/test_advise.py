@@ -246,3 +246,9 @@ def test_a_refused_input_is_one_line_and_status_2(tmp_path, args, said):
     assert done.returncode == 2
     assert said in done.stderr
     assert done.stdout == ""
+
+
+def test_the_answer_on_a_dask_cluster_is_the_answer_here(dask_cluster, tmp_path):
+    here = tool_json("advise", *SMALL, "--jobs", "1", cwd=tmp_path)
+    there = tool_json("advise", *SMALL, "--cluster", dask_cluster.scheduler_address, cwd=tmp_path)
+    assert there == here
