@@ -7,6 +7,7 @@ from dataclasses import asdict, dataclass
 
 from ..base.progress import Progress
 from ..lab import workers
+from ..model.money import to_cents
 from ..model.table import Timing
 from . import bounds
 from .front import front, largest_goal, reaching
@@ -46,23 +47,26 @@ class Answer:
         return min(playing, key=lambda s: (s.figures["expected_loss"], -s.figures["won"]))  # type: ignore[index]
 
 
-def bound_figures(item) -> dict:
-    """(goal, loss limit, table): the ceiling, the best staking and bold
-    play, as plain values. Runs on a worker."""
-    goal, loss, table = item
-    best = bounds.best_staking(goal, loss, table)
-    return {
-        "goal": goal,
-        "loss_limit": loss,
-        "ceiling": bounds.ceiling(goal, loss),
-        "best_staking": {
-            **_staking(best.staking),
-            "policy": best.policy,
-            "first_stake": best.first_stake,
-            "first_on": best.first_on,
-        },
-        "bold_play": _staking(best.bold),
-    }
+def bound_figures(item) -> list[dict]:
+    """(pairs of goal and loss limit that span the same cents, table): for
+    each pair the ceiling, the best staking and bold play, as plain values.
+    Runs on a worker."""
+    pairs, table = item
+    return [
+        {
+            "goal": goal,
+            "loss_limit": loss,
+            "ceiling": bounds.ceiling(goal, loss),
+            "best_staking": {
+                **_staking(best.staking),
+                "policy": best.policy,
+                "first_stake": best.first_stake,
+                "first_on": best.first_on,
+            },
+            "bold_play": _staking(best.bold),
+        }
+        for (goal, loss), best in zip(pairs, bounds.best_stakings(pairs, table), strict=True)
+    ]
 
 
 def flat_figures(item) -> dict:
@@ -87,18 +91,28 @@ def answer(
         if s is not None and s not in named:
             named.append(s)
     pairs = sorted({(s.settings.goal, s.settings.loss_limit) for s in named}, key=_order)
+    # Pairs that span the same cents from the floor to the goal are one problem.
+    spans: dict[int, list] = {}
+    for pair in pairs:
+        spans.setdefault(to_cents(pair[0]) + to_cents(pair[1]), []).append(pair)
     flats = sorted(
         {(s.settings.goal, s.settings.loss_limit, s.settings.base_unit) for s in named}, key=_order
     )
-    items = [(g, loss, q.table) for g, loss in pairs] + [(*k, q.table) for k in flats]
+    # The widest spans first: they take longest.
+    widths = sorted(spans, reverse=True)
+    items = [(spans[w], q.table) for w in widths] + [(*k, q.table) for k in flats]
     results: dict = {}
     progress = Progress(len(items))
     for position, result in workers.completed(_bound_or_flat, items, jobs=jobs, cluster=cluster):
         results[position] = result
         progress.update(len(results), "bounds of any staking")
     progress.close()
-    found_bounds = {pairs[i]: results[i] for i in range(len(pairs))}
-    found_flats = {flats[i]: results[len(pairs) + i] for i in range(len(flats))}
+    found_bounds = {}
+    for i in range(len(widths)):
+        for bound in results[i]:
+            found_bounds[(bound["goal"], bound["loss_limit"])] = bound
+    found_bounds = {pair: found_bounds[pair] for pair in pairs}
+    found_flats = {flats[i]: results[len(widths) + i] for i in range(len(flats))}
     return Answer(q, found, on_front, found_bounds, found_flats, spins_per_hour, chance)
 
 
@@ -106,8 +120,8 @@ def _order(key):
     return tuple(float(k) for k in key)
 
 
-def _bound_or_flat(item) -> dict:
-    return bound_figures(item) if len(item) == 3 else flat_figures(item)
+def _bound_or_flat(item):
+    return bound_figures(item) if len(item) == 2 else flat_figures(item)
 
 
 def _losses(n: int) -> str:

@@ -264,8 +264,10 @@ class _Problem:
                     even[where], number[where] = 0, s
         return int(((even != before[0]) | (number != before[1])).sum())
 
-    def staking(self, columns) -> Staking:
-        i = self.start
+    def staking(self, columns, start: int | None = None) -> Staking:
+        """The figures from the loss limit's balance, or from `start` cents
+        above the floor."""
+        i = self.start if start is None else start
         return Staking(
             chance=_clip(columns[i, 0]),
             expected_loss=(i - columns[i, 1]) / 100,
@@ -288,14 +290,27 @@ def _clip(p) -> float:
 def best_staking(goal, loss_limit, table: str, numbers: bool = True) -> Best:
     """The best chance of reaching the goal that any staking at `table`
     reaches (only the even-money chance without `numbers`), the policy that
-    reaches it, and bold play beside it. Modified policy iteration: an
-    improvement of the policy at every balance, then a few sweeps of its
-    equations from the last chances (a lower bound of the new ones), until
-    no stake improves any balance and the chances have settled."""
-    problem = _Problem(goal, loss_limit, Rules.of(table))
+    reaches it, and bold play beside it."""
+    return best_stakings([(goal, loss_limit)], table, numbers)[0]
+
+
+def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
+    """`best_staking` for each (goal, loss limit) of `pairs`, which span the
+    same cents from the floor to the goal: one problem answers them all, each
+    from its own start.
+
+    Modified policy iteration: an improvement of the policy at every
+    balance, then a few sweeps of its equations from the last chances (a
+    lower bound of the new ones), or one sparse solve where they do not
+    settle, until no stake improves any balance."""
+    goal, loss = pairs[0]
+    problem = _Problem(goal, loss, Rules.of(table))
+    starts = [to_cents(loss) for _goal, loss in pairs]
+    if any(to_cents(g) + to_cents(loss) != problem.width for g, loss in pairs):
+        raise ValueError("the pairs must span the same cents")
     even, number = problem.bold()
     columns = problem.exact(even, number)
-    bold = problem.staking(columns)
+    bolds = [problem.staking(columns, i) for i in starts]
     chances = columns[:, :1]
     for _ in range(MOST_ROUNDS):
         if not problem.improve(chances[:, 0], even, number, numbers):
@@ -307,11 +322,14 @@ def best_staking(goal, loss_limit, table: str, numbers: bool = True) -> Best:
         raise RuntimeError("policy iteration did not settle")  # each round improves strictly
     columns[:, :1] = chances
     columns = problem.exact(even, number, columns)
-    best = problem.staking(columns)
-    i = problem.start
-    first_on = "one number" if number[i] else "the even-money chance"
-    first = (number[i] or even[i]) / 100
-    return Best(best, _policy_words(problem, even, number, best, bold), first, first_on, bold)
+    found = []
+    for i, bold in zip(starts, bolds, strict=True):
+        best = problem.staking(columns, i)
+        first_on = "one number" if number[i] else "the even-money chance"
+        first = (number[i] or even[i]) / 100
+        words = _policy_words(problem, even, number, best, bold)
+        found.append(Best(best, words, first, first_on, bold))
+    return found
 
 
 def _policy_words(problem: _Problem, even, number, best: Staking, bold: Staking) -> str:

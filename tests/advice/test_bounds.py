@@ -103,3 +103,14 @@ def test_the_best_staking_stays_below_the_ceiling_and_above_bold_and_flat(table,
     assert best.bold.chance <= best.staking.chance <= ceiling
     assert bounds.flat(goal, loss, 0.1, table).chance <= best.staking.chance
     assert best.staking.expected_loss > 0  # the house keeps its edge whatever is staked
+
+
+@pytest.mark.parametrize("table", [EUROPEAN, FRENCH])
+def test_goals_and_loss_limits_of_one_span_share_one_solve(table):
+    pairs = [(3, 12), (5, 10), (14, 1)]
+    together = bounds.best_stakings(pairs, table)
+    for (goal, loss), best in zip(pairs, together, strict=True):
+        alone = bounds.best_staking(goal, loss, table)
+        assert best.staking.chance == pytest.approx(alone.staking.chance, abs=1e-13)
+        assert best.bold.chance == pytest.approx(alone.bold.chance, abs=1e-13)
+        assert best.staking.chance <= bounds.ceiling(goal, loss)
