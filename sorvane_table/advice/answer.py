@@ -52,6 +52,24 @@ def bound_figures(item) -> list[dict]:
     each pair the ceiling, the best staking and bold play, as plain values.
     Runs on a worker."""
     pairs, table = item
+    goal, loss = pairs[0]
+    span = to_cents(goal) + to_cents(loss)
+    if span > bounds.MOST_SPAN_C:
+        note = (
+            f"not computed: the goal and loss limit span {span:,} cents, the exact best "
+            f"staking at most {bounds.MOST_SPAN_C:,}"
+        )
+        return [
+            {
+                "goal": g,
+                "loss_limit": lo,
+                "ceiling": bounds.ceiling(g, lo),
+                "best_staking": None,
+                "bold_play": None,
+                "note": note,
+            }
+            for g, lo in pairs
+        ]
     return [
         {
             "goal": goal,
@@ -69,8 +87,10 @@ def bound_figures(item) -> list[dict]:
     ]
 
 
-def flat_figures(item) -> dict:
+def flat_figures(item) -> dict | None:
     goal, loss, unit, table = item
+    if to_cents(goal) + to_cents(loss) > bounds.MOST_FLAT_SPAN_C:
+        return None
     return {"base_unit": unit, **_staking(bounds.flat(goal, loss, unit, table))}
 
 
@@ -112,7 +132,11 @@ def answer(
         for bound in results[i]:
             found_bounds[(bound["goal"], bound["loss_limit"])] = bound
     found_bounds = {pair: found_bounds[pair] for pair in pairs}
-    found_flats = {flats[i]: results[len(widths) + i] for i in range(len(flats))}
+    found_flats = {
+        flats[i]: results[len(widths) + i]
+        for i in range(len(flats))
+        if results[len(widths) + i] is not None
+    }
     return Answer(q, found, on_front, found_bounds, found_flats, spins_per_hour, chance)
 
 
@@ -154,12 +178,8 @@ def verdict(a: Answer) -> list[str]:
         else f"{len(losing)} of {len(exact)} settings"
     )
     lines = [
-        f"{every} loses on average: from {losses[0]:.2f} to {losses[-1]:.2f} a run"
-        + (
-            f", {hourly[0]:.2f} to {hourly[-1]:.2f} an hour at {a.spins_per_hour} spins an hour."
-            if hourly
-            else "."
-        )
+        f"{every} loses on average: {_span(losses)} a run"
+        + (f", {_span(hourly)} an hour at {a.spins_per_hour} spins an hour." if hourly else ".")
         + " No staking changes that: the house keeps its edge on every amount staked."
     ]
     top, cheap = a.most_often(), a.cheapest()
@@ -189,30 +209,49 @@ def verdict(a: Answer) -> list[str]:
             f"Costs least: {cheap.label()}: loses {c['expected_loss']:.2f} a run, but reaches "
             f"the goal only {_pct(c['won'])} ({c['bets_per_run']:.1f} bets a run)."
         )
-    bound = a.bounds.get((top.settings.goal, top.settings.loss_limit))
-    if bound is not None:
-        best = bound["best_staking"]
-        flat = a.flats.get((top.settings.goal, top.settings.loss_limit, top.settings.base_unit))
-        gap = best["chance"] - t["won"]
+    lines.append(_below_the_best(a, top))
+    if len(exact) > 1:
         lines.append(
-            f"At goal +{top.settings.goal} and loss limit {top.settings.loss_limit} no staking "
-            f"can beat {_pct(bound['ceiling'])}; the best at this table reaches "
-            f"{_pct(best['chance'])} ({best['policy']}) and loses {best['expected_loss']:.2f} a "
-            f"run: the strategy stays {100 * gap:.2f} points below it."
-            + (
-                f" Flat betting one base unit ({flat['base_unit']}) on the even-money chance "
-                f"reaches {_pct(flat['chance'])} and loses {flat['expected_loss']:.2f} a run."
-                if flat
-                else ""
-            )
+            "No single setting is best: the one that wins most often risks the most a run, "
+            "the one that costs least hardly ever wins; the front below lists every trade-off."
         )
-    lines.append(
-        "No single setting is best: the one that wins most often risks the most a run, "
-        "the one that costs least hardly ever wins; the front below lists every trade-off."
-    )
     if a.chance is not None:
         lines += chance_lines(a)
     return lines
+
+
+def _span(values: list[float]) -> str:
+    if f"{values[0]:.2f}" == f"{values[-1]:.2f}":
+        return f"{values[0]:.2f}"
+    return f"from {values[0]:.2f} to {values[-1]:.2f}"
+
+
+def _below_the_best(a: Answer, top: Setting) -> str:
+    """The ceiling, the best staking and flat betting at the goal and loss
+    limit of `top`, beside its chance."""
+    s, t = top.settings, top.figures
+    assert t is not None
+    bound = a.bounds[(s.goal, s.loss_limit)]
+    said = (
+        f"At goal +{s.goal} and loss limit {s.loss_limit} no staking can beat "
+        f"{_pct(bound['ceiling'])}"
+    )
+    best = bound["best_staking"]
+    if best is None:
+        said += f"; the best staking at this table is {bound['note']}."
+    else:
+        said += (
+            f"; the best at this table reaches {_pct(best['chance'])} ({best['policy']}) and "
+            f"loses {best['expected_loss']:.2f} a run: the strategy stays "
+            f"{100 * (best['chance'] - t['won']):.2f} points below it."
+        )
+    flat = a.flats.get((s.goal, s.loss_limit, s.base_unit))
+    if flat:
+        said += (
+            f" Flat betting one base unit ({flat['base_unit']}) on the even-money chance "
+            f"reaches {_pct(flat['chance'])} and loses {flat['expected_loss']:.2f} a run."
+        )
+    return said
 
 
 def chance_lines(a: Answer) -> list[str]:

@@ -54,6 +54,10 @@ MOST_ROUNDS = 500  # policy improvements; each one raises the chances strictly
 SETTLE_SWEEPS = 64  # sweeps of a policy's equations between improvements
 SETTLED = 1e-15  # a sweep that changes no chance by more than this has settled
 LAST_SWEEPS = 20_000
+# The widest span from the floor to the goal, in cents, whose best staking is
+# computed: each improvement tries about W * W / 4 stakes.
+MOST_SPAN_C = 40_000
+MOST_FLAT_SPAN_C = 2_000_000  # flat betting's chain is banded: one solve
 
 
 @dataclass(frozen=True)

@@ -41,7 +41,7 @@ def html(a: Answer) -> str:
     top = a.most_often()
     bound = a.bounds.get((top.settings.goal, top.settings.loss_limit)) if top else None
     bold = None
-    if bound is not None:
+    if bound is not None and bound["bold_play"] is not None:
         bold = (bound["bold_play"]["expected_loss"], bound["bold_play"]["chance"], "bold play")
     title = f"Front at {q.table}, balance {q.balance}" + (
         f" (lines: goal +{top.settings.goal}, loss limit {top.settings.loss_limit})" if top else ""
@@ -50,7 +50,7 @@ def html(a: Answer) -> str:
         others,
         front,
         bound["ceiling"] if bound else None,
-        bound["best_staking"]["chance"] if bound else None,
+        (bound["best_staking"] or {}).get("chance") if bound else None,
         bold,
         title,
     )
@@ -74,7 +74,7 @@ def html(a: Answer) -> str:
                 s.settings.progression_text,
                 _pct(f["won"]),
                 _pct(b.get("ceiling")),
-                _pct(b.get("best_staking", {}).get("chance")),
+                _pct((b.get("best_staking") or {}).get("chance")),
                 f"{f['profit_per_run']:+.2f}",
                 f"{f['house_take']:.2f}",
                 f"{f['bets_per_run']:.1f}",

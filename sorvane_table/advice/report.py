@@ -48,7 +48,7 @@ def row(a: Answer, s: Setting) -> dict:
         **{k: f.get(k) for k in FIELDS[7:11] + FIELDS[12:18]},
         "loss_per_hour": per_hour(s, a.spins_per_hour) if s.figures else None,
         "ceiling": bound.get("ceiling"),
-        "best_staking": bound.get("best_staking", {}).get("chance"),
+        "best_staking": (bound.get("best_staking") or {}).get("chance"),
     }
 
 
@@ -117,7 +117,7 @@ def lines(a: Answer) -> list[str]:
             f"  {s.settings.base_unit!s:>5} {'+' + str(s.settings.goal):>6} "
             f"{s.settings.loss_limit!s:>6} {s.settings.progression_text:>6} "
             f"{_pct(f['won']):>9} {_pct(bound.get('ceiling')):>9} "
-            f"{_pct(bound.get('best_staking', {}).get('chance')):>9} "
+            f"{_pct((bound.get('best_staking') or {}).get('chance')):>9} "
             f"{f['profit_per_run']:>+8.2f} {f['house_take']:>7.2f} {f['bets_per_run']:>7.1f} "
             f"{-per_hour(s, a.spins_per_hour):>+7.2f} {_money(f.get('mean_loss_when_losing')):>9} "
             f"{f['losses_survived']:>6} {_money(f.get('largest_stake')):>8} "

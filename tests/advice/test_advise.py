@@ -252,3 +252,25 @@ def test_the_answer_on_a_dask_cluster_is_the_answer_here(dask_cluster, tmp_path)
     here = tool_json("advise", *SMALL, "--jobs", "1", cwd=tmp_path)
     there = tool_json("advise", *SMALL, "--cluster", dask_cluster.scheduler_address, cwd=tmp_path)
     assert there == here
+
+
+def test_a_span_too_wide_for_the_best_staking_keeps_the_ceiling_and_says_why(tmp_path):
+    doc = tool_json(
+        "advise",
+        "--balance",
+        "1000",
+        "--goal",
+        "100",
+        "--loss-limit",
+        "500",
+        "--base-unit",
+        "5",
+        "--jobs",
+        "1",
+        cwd=tmp_path,
+    )
+    (bound,) = doc["bounds"]
+    assert bound["ceiling"] == pytest.approx(500 / 600, abs=1e-15)
+    assert bound["best_staking"] is None
+    assert "span 60,000 cents" in bound["note"]
+    assert any("the best staking at this table is not computed" in line for line in doc["verdict"])
