@@ -12,7 +12,7 @@ DESCRIPTION = (
     "Search the strategy's settings exactly for a table and a balance: the goals, "
     "loss limits, base units and progressions given (each a value, a list like "
     "10,20 or a range like 10:50:10; progressions separated by /), the rest from "
-    "grids that fit the balance (goals 5 %% to 50 %% of it, loss limits 10 %% to "
+    "grids that fit the balance (goals 5 % to 50 % of it, loss limits 10 % to "
     "all of it, the table's base units, progression 2). Every setting has its "
     "exact chance of reaching the goal, expected profit, the house's take and "
     "more; the answer is the front (no other setting reaches as large a goal as "
@@ -129,6 +129,7 @@ def main(args) -> int:
         args.parser.error(f"the search has {q.size()} settings; at most {MAX_CELLS}")
     check_workers(args)
     out = ensure_writable(Path(args.out), "output")
+    warn(q)
     found = search(q, args.jobs, args.cluster)
     a = answer(
         q, found, args.spins_per_hour or SPINS_PER_HOUR, args.chance, args.jobs, args.cluster
@@ -146,3 +147,20 @@ def main(args) -> int:
         print(text)
     print(f"Files:         {paths[0]}, {paths[1]}, {paths[2]}")
     return OK
+
+
+def warn(q) -> None:
+    """The warnings play gives, once each, for the settings they concern."""
+    import sys
+
+    from ..runs import checks
+
+    said: set[str] = set()
+    for settings in q.settings():
+        if settings.loss_limit > settings.balance or checks.refusal(settings) is not None:
+            continue
+        for line in checks.warnings(settings):
+            line = f"base unit {settings.base_unit}: {line}"
+            if line not in said:
+                said.add(line)
+                print(f"sorvane-table: warning: {line}", file=sys.stderr)

@@ -274,3 +274,33 @@ def test_a_span_too_wide_for_the_best_staking_keeps_the_ceiling_and_says_why(tmp
     assert bound["best_staking"] is None
     assert "span 60,000 cents" in bound["note"]
     assert any("the best staking at this table is not computed" in line for line in doc["verdict"])
+
+
+def test_the_help_tells_the_grids_and_the_exit_codes(tmp_path):
+    done = tool("advise", "--help", cwd=tmp_path)
+    assert done.returncode == 0
+    assert done.stdout.startswith("usage: sorvane-table advise")
+    assert "goals 5 % to 50 % of it" in " ".join(done.stdout.split())
+    codes = done.stdout.split("exit status:")[1].split()
+    assert {"0", "2", "130", "141"} <= set(codes)
+
+
+def test_the_warnings_of_play_reach_advise_once_a_base_unit(tmp_path):
+    done = tool(
+        "advise",
+        "--progression",
+        "0.001",
+        "--goal",
+        "0.1",
+        "--loss-limit",
+        "50",
+        "--base-unit",
+        "0.1,0.2",
+        "--jobs",
+        "1",
+        cwd=tmp_path,
+    )
+    assert done.returncode == 0, done.stderr
+    warned = [line for line in done.stderr.splitlines() if "warning:" in line]
+    assert len(warned) == 2
+    assert all("the stake rounds to nothing after 1 loss in a row" in line for line in warned)
