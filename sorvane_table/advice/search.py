@@ -118,15 +118,16 @@ def streak(settings) -> tuple[int, float]:
     """The losses in a row from the start that the balance survives (each a
     spin on the two numbers neither bet backs, which takes the whole stake)
     before the next stake would cross the loss floor or a table maximum, and
-    the largest stake on that streak."""
+    the largest stake on that streak. Each stake is a cent or more, so the
+    streak ends within as many steps as the loss limit has cents."""
     bounds = Bounds.of(settings)
     lost_c, losses, largest = 0, 0, 0.0
-    floor_c = to_cents(settings.loss_limit)
-    for step in range(checks.STEPS_LOOKED_AT * 4):
+    limit_c = to_cents(settings.loss_limit)
+    for step in itertools.count():
         stake = stake_at(settings.base_unit, settings.progression, step)
         if (
             stake.nothing
-            or lost_c + to_cents(stake.total) > floor_c
+            or lost_c + to_cents(stake.total) > limit_c
             or round(float(stake.per_number), 2) > bounds.straight_max
             or round(float(stake.even), 2) > bounds.even_max
         ):

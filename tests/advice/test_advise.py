@@ -103,6 +103,11 @@ def test_the_losses_in_a_row_survived_add_up_the_doubled_stakes(unit, loss, surv
     assert streak(RunSettings(unit, 100, 10, loss)) == (survived, stake)
 
 
+def test_a_flat_progression_survives_as_many_losses_as_its_stake_fits_the_limit():
+    # 0.35 a spin against a loss limit of 1000: 2857 spins lost in full.
+    assert streak(RunSettings(0.01, 1000, 10, 1000, (1.0,))) == (2857, 0.35)
+
+
 def test_the_front_holds_every_setting_that_nothing_beats_and_only_those(french):
     doc, _ = french
     exact = [as_setting(r, doc) for r in doc["settings"] if r["exact"]]
