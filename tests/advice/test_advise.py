@@ -4,7 +4,6 @@ exact chains, `odds`, the closed-form ceiling and measured runs, its front,
 its inverse question, its files and its refusals."""
 
 import csv
-import fcntl
 import json
 import math
 
@@ -34,16 +33,13 @@ SMALL = (
 @pytest.fixture(scope="module")
 def french(tmp_path_factory):
     """The question of a player with 200 at French Roulette who wants +20,
-    asked once for all the suite's workers (the first to come asks it)."""
-    shared = tmp_path_factory.getbasetemp().parent / "advise-french"
-    shared.mkdir(exist_ok=True)
-    with open(shared / "lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        answer = shared / "answer.json"
-        if not answer.exists():
-            doc = tool_json("advise", *FRENCH, "--jobs", "2", "--out", "out", cwd=shared)
-            answer.write_text(json.dumps(doc))
-    return json.loads(answer.read_text()), shared / "out"
+    asked once: the tests that read it run on one worker of the suite."""
+    cwd = tmp_path_factory.mktemp("advise")
+    doc = tool_json("advise", *FRENCH, "--jobs", "2", "--out", "out", cwd=cwd)
+    return doc, cwd / "out"
+
+
+ON_FRENCH = pytest.mark.xdist_group("advise-french")
 
 
 def settings_of(row, doc) -> RunSettings:
@@ -62,6 +58,7 @@ def as_setting(row, doc) -> Setting:
     return Setting(settings_of(row, doc), row["refused"], row["exact_note"], row["exact"])
 
 
+@ON_FRENCH
 def test_every_setting_is_the_exact_chain_or_refused_as_play_refuses(french):
     doc, _ = french
     rows = doc["settings"]
@@ -108,6 +105,7 @@ def test_a_flat_progression_survives_as_many_losses_as_its_stake_fits_the_limit(
     assert streak(RunSettings(0.01, 1000, 10, 1000, (1.0,))) == (2857, 0.35)
 
 
+@ON_FRENCH
 def test_the_front_holds_every_setting_that_nothing_beats_and_only_those(french):
     doc, _ = french
     exact = [as_setting(r, doc) for r in doc["settings"] if r["exact"]]
@@ -119,6 +117,7 @@ def test_the_front_holds_every_setting_that_nothing_beats_and_only_those(french)
         assert s.figures in [f.figures for f in front] or any(dominates(f, s) for f in front)
 
 
+@ON_FRENCH
 def test_no_setting_nor_the_best_staking_beats_the_ceiling(french):
     doc, _ = french
     assert doc["bounds"]
@@ -131,6 +130,7 @@ def test_no_setting_nor_the_best_staking_beats_the_ceiling(french):
                 assert row["exact"]["won"] <= bound["best_staking"]["chance"]
 
 
+@ON_FRENCH
 def test_the_verdict_says_what_every_setting_loses_and_names_no_single_best(french):
     doc, _ = french
     verdict = doc["verdict"]
@@ -144,6 +144,7 @@ def test_the_verdict_says_what_every_setting_loses_and_names_no_single_best(fren
     assert any(line.startswith("No single setting is best") for line in verdict)
 
 
+@ON_FRENCH
 def test_the_files_hold_every_setting_and_the_page_draws_the_front(french):
     doc, out = french
     with open(out / "advice.csv", newline="") as f:
@@ -162,6 +163,7 @@ def test_the_files_hold_every_setting_and_the_page_draws_the_front(french):
     assert f">best staking {100 * bound['best_staking']['chance']:.2f} %<" in page
 
 
+@ON_FRENCH
 def test_the_measured_runs_of_the_top_setting_agree_with_its_exact_chance(french, tmp_path):
     doc, _ = french
     top = max((r for r in doc["settings"] if r["exact"]), key=lambda r: r["exact"]["won"])
