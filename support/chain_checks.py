@@ -3,7 +3,10 @@ fair game less the house's edge on each stake (1/37 of a straight-up stake,
 1/37 of an even-money stake, or 1/74 where la partage returns half of it on
 zero), so a run's expected profit is minus the expected totals staked times
 those edges; la partage rounds each half it returns to the even cent, which
-moves the profit by at most half a cent a zero."""
+moves the profit by at most half a cent a zero.
+
+Reference: A. Wald, On cumulative sums of random variables, Ann. Math.
+Statist. 15 (1944) 283-296."""
 
 import pytest
 

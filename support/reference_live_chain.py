@@ -10,6 +10,7 @@ import numpy as np
 from sorvane_table.lab import live_chain
 from sorvane_table.lab.absorbing import solve
 from sorvane_table.lab.live_chain import CHANCE_HITS, MISSES, NUMBER_HITS, POCKETS
+from sorvane_table.lab.stake_plan import StakePlan, progression_list
 from sorvane_table.runs.settings import RunSettings
 from sorvane_table.runs.stakes import Bounds, stake_at, stop_before
 
@@ -36,7 +37,7 @@ def play_stop(settings: RunSettings, b_c: int, k: int) -> str:
     if v >= bounds.target:
         return "goal"
     stop = stop_before(
-        v, stake_at(settings.base_unit, live_chain._prog_list(settings.progression), k), bounds
+        v, stake_at(settings.base_unit, progression_list(settings.progression), k), bounds
     )
     assert stop is not None, (b_c, k)
     return stop[0]
@@ -44,7 +45,7 @@ def play_stop(settings: RunSettings, b_c: int, k: int) -> str:
 
 def _chain(settings: RunSettings):
     bounds = Bounds.of(settings)
-    plan = live_chain._Plan(
+    plan = StakePlan(
         settings.base_unit,
         settings.progression,
         bounds,

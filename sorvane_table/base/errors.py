@@ -53,6 +53,10 @@ class KernelDeclines(NotExact):
     or they need Python's own number semantics): the reference solver can."""
 
 
+class KernelMissing(KernelDeclines):
+    """The native chain kernel is not built."""
+
+
 class TooWide(ChainError):
     """The chain's blocks of states that reach each other are so wide that
     LU would fill them beyond the time and memory allowed."""

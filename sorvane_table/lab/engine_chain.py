@@ -10,6 +10,9 @@ the engine's runs, not of an idealised scheme.
 
 A run that cannot rise within 40 losses in a row from the start answers "no"
 at once, as the engine does: no spin of it could ever bring the goal nearer.
+
+Reference: J. G. Kemeny and J. L. Snell, Finite Markov Chains (1960), ch. III
+(absorbing chains: the chance of each ending, the expected time to end).
 """
 
 from __future__ import annotations
@@ -25,7 +28,7 @@ from . import solvers
 from .absorbing import solve
 from .distribution import spread
 from .key_index import KeyIndex
-from .limits import MAX_STATES, REFERENCE_MAX_STATES
+from .limits import MAX_STATES, REFERENCE_MAX_STATES, too_many_states
 from .outcome_chain import solve_outcomes
 
 WIN_POCKETS = 13
@@ -214,10 +217,7 @@ def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None):
             first_state.append(count + np.cumsum(lengths) - lengths)
             count += len(succ)
             if count > max_states:
-                raise TooManyStates(
-                    f"more than {max_states:,} states: a larger base unit, or a smaller "
-                    "balance, goal or loss limit, makes it smaller"
-                )
+                raise TooManyStates(too_many_states(max_states))
             parts.append(succ)
             found.append(new)
         level = np.concatenate(found)
@@ -347,7 +347,7 @@ def _explore(scheme: _Scheme, max_states: int, status: Status | None):
             if plays(balance, k):
                 j = len(balances)
                 if j >= max_states:
-                    raise TooManyStates(f"more than {max_states:,} states")
+                    raise TooManyStates(too_many_states(max_states))
                 balances.append(balance)
                 steps.append(k)
             else:

@@ -18,6 +18,15 @@ amounts. Settings the chain cannot follow to the cent (amounts too large for
 floats to keep cents, a loss limit beyond the balance or a negative stake,
 which the table would not take as the engine books them, a run that may never
 end, a chain too large) give no exact odds, with the reason.
+
+Besides the chance of each ending and the expected totals, the chain gives
+the house's take: each spin is a fair game less the edge on each stake, so
+by Wald's identity a run's expected profit is minus the edges times the
+expected totals staked.
+
+References: J. G. Kemeny and J. L. Snell, Finite Markov Chains (1960),
+ch. III (absorbing chains); A. Wald, On cumulative sums of random
+variables, Ann. Math. Statist. 15 (1944) 283-296 (Wald's identity).
 """
 
 from __future__ import annotations
@@ -30,23 +39,22 @@ import numpy as np
 from ..base.errors import ChainError, NoExactOdds, NotExact, TooManyStates, TooWide
 from ..base.progress import Status
 from ..model import casino as casino_mod
-from ..model.ledger import half_back
 from ..model.money import to_cents
 from ..model.wheel import POCKETS
-from ..runs.stakes import Bounds, stake_at
+from ..runs.stakes import Bounds
 from ..runs.stop import KINDS
 from . import solvers
 from .distribution import spread
 from .key_index import KeyIndex
-from .limits import MAX_STATES, REFERENCE_MAX_STATES
+from .limits import MAX_STATES, REFERENCE_MAX_STATES, too_many_states
 from .outcome_chain import solve_outcomes
+from .stake_plan import StakePlan, StepTable
 
 NUMBER_HITS = 16  # straight-up numbers other than zero
 CHANCE_HITS = 18  # the even-money chance
 MISSES = 2  # the two numbers backed by neither bet
 # The chances of a spin's outcomes, in the order of a state's successors.
 SPIN_CHANCES = (MISSES / POCKETS, NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
-ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage whatever the host says
 _SAMPLED_LEVELS = 17  # levels explored alone to tell a chain too large
 _LEVEL_PIECE = 1 << 14  # states of a level whose successors are found at a time
 LARGEST_AMOUNT = 1e11  # floats keep every cent of amounts up to this, with room to spare
@@ -103,80 +111,6 @@ class LiveOdds:
         the edge on each stake, so over a run it is the edges times the
         expected totals staked."""
         return self.staked_numbers * self.number_edge + self.staked_chance * self.chance_edge
-
-
-@dataclass(frozen=True)
-class _Step:
-    bet: float  # total_bet as the engine holds it
-    bet_c: int
-    straight_c: int  # payout of a straight-up number other than zero
-    chance_c: int  # payout of the even-money chance
-    zero_c: int  # payout of zero
-    stops: bool  # a table limit, or no stake now nor at any later step
-    over_limit: bool = False  # the stake is over a table limit
-
-
-class _Plan:
-    """The stake plan of each progression step, computed as the engine does."""
-
-    def __init__(self, base_unit, progression, bounds: Bounds, spec) -> None:
-        self.base_unit = base_unit
-        self.prog = _prog_list(progression)
-        self.straight_max = bounds.straight_max
-        self.chance_max = bounds.even_max
-        self.la_partage = spec.la_partage or spec.name == ALWAYS_LA_PARTAGE
-        self._steps: list[_Step] = []
-
-    def canonical(self, k: int) -> int:
-        """Steps past the end of a progression that ends in 1.0 all stake the same."""
-        last = len(self.prog) - 1
-        return min(k, last) if self.prog[-1] == 1.0 else k
-
-    def amounts(self, k: int):
-        stake = stake_at(self.base_unit, self.prog, k)
-        return stake.per_number, stake.even, stake.total
-
-    def later_stakes(self, k: int) -> bool:
-        """Whether some step after k stakes anything: decided by the steps to
-        the end of the progression, or, when the last factor grows, by whether
-        the base unit stakes at all."""
-        if self.prog[-1] > 1.0:
-            return self.base_unit > 0
-        return any(self.amounts(j)[2] > 0 for j in range(k + 1, max(k + 1, len(self.prog)) + 1))
-
-    def step(self, k: int) -> _Step:
-        while len(self._steps) <= k:
-            self._steps.append(self._make(len(self._steps)))
-        return self._steps[k]
-
-    def _make(self, k: int) -> _Step:
-        per, ec, bet = self.amounts(k)
-        # A stake over a limit (infinite and NaN stakes included) ends the run
-        # before it is placed, whatever else holds.
-        if (
-            not round(float(per), 2) <= self.straight_max
-            or not round(float(ec), 2) <= self.chance_max
-        ):
-            return _Step(bet, 0, 0, 0, 0, True, True)
-        if per < 0 or ec < 0:
-            raise NotExact("a negative stake: the engine books stakes the table never receives")
-        idle = not bet > 0 and not self.later_stakes(k)
-        per_c, ec_c = to_cents(per), to_cents(ec)
-        zero_back = half_back(ec_c) if self.la_partage and ec_c > 0 else 0
-        return _Step(bet, to_cents(bet), 36 * per_c, 2 * ec_c, 36 * per_c + zero_back, idle)
-
-
-def _prog_list(progression) -> list[float]:
-    """The progression as the engine takes it from its `number` argument."""
-    try:
-        if isinstance(progression, (list, tuple)):
-            values = [float(v) for v in progression]
-        else:
-            values = [float(progression)]
-    except Exception:  # noqa: BLE001 - the engine falls back to 2.0 for anything
-        values = [2.0]
-    values = [v for v in values if v > 0]
-    return values or [2.0]
 
 
 # The stops a run of the chain ends by, as `play` names them.
@@ -241,7 +175,7 @@ def chain_of(settings, max_states: int = MAX_STATES, status: Status | None = Non
             "the loss limit is larger than the balance: the table would refuse "
             "stakes the engine books"
         )
-    plan = _Plan(
+    plan = StakePlan(
         settings.base_unit, settings.progression, bounds, casino_mod.TABLES[settings.table]
     )
     return _Chain(plan, ib, floor, target, max_states, status)
@@ -259,7 +193,10 @@ def _solving(status: Status | None):
     """What tells `status` how far the solve has come."""
     if status is None:
         return None
-    return lambda done, n: status.update(f"solving the chain: {done:,} of {n:,} states")
+    def told(done: int, n: int, what: str = "the totals") -> None:
+        status.update(f"solving the chain for {what}: {done:,} of {n:,} states")
+
+    return told
 
 
 def _prob(value) -> float:
@@ -302,7 +239,7 @@ class _Chain:
     OUTCOME_COLUMNS = 5  # won, lost, tied, table limit, below start
     MOST_STEPS = 1 << 12  # progression steps a state's key has room for
 
-    def __init__(self, plan: _Plan, ib, floor, target, max_states, status) -> None:
+    def __init__(self, plan: StakePlan, ib, floor, target, max_states, status) -> None:
         self.plan = plan
         self.ib, self.floor, self.target = ib, floor, target
         self.ib_c = to_cents(ib)
@@ -310,7 +247,7 @@ class _Chain:
         self.status = status
         self.states = 0
         self._endings: dict[int, tuple] = {}
-        self._table = _StepTable(plan)
+        self._table = StepTable(plan)
         self._ups: list | None = None  # a level alone: how far its runs climb out of it
 
     def ending(self, b_c: int) -> tuple:
@@ -489,10 +426,7 @@ class _Chain:
         return successors, np.concatenate(self._step_parts), np.concatenate(self._end_parts)
 
     def _too_many(self) -> str:
-        return (
-            f"the chain has more than {self.max_states:,} states: a larger base "
-            "unit, or a smaller balance, goal or loss limit, makes it smaller"
-        )
+        return too_many_states(self.max_states)
 
     def _keys(self, b, k, peak):
         return ((peak - self.ib_c) * self._steps_wide + k) * self._width + (b - self._lo)
@@ -535,31 +469,3 @@ class _Chain:
         self._found.append(succ.reshape(-1, 4))
         new = goes[first]
         return nb[new], nk[new], npk[new]
-
-
-class _StepTable:
-    """The plan's steps as arrays, extended as deeper steps are reached."""
-
-    def __init__(self, plan: _Plan) -> None:
-        self.plan = plan
-        self.size = 0
-        self.upto(0)
-
-    def upto(self, k: int) -> _StepTable:
-        if k < self.size:
-            return self
-        size = max(k + 1, 2 * self.size)
-        steps = [self.plan.step(i) for i in range(size)]
-        self.bet = np.array([float(s.bet) for s in steps])
-        self.bet_c = np.array([s.bet_c for s in steps], dtype=np.int64)
-        self.straight_c = np.array([s.straight_c for s in steps], dtype=np.int64)
-        self.chance_c = np.array([s.chance_c for s in steps], dtype=np.int64)
-        self.zero_c = np.array([s.zero_c for s in steps], dtype=np.int64)
-        self.stops = np.array([s.stops for s in steps], dtype=bool)
-        self.over_limit = np.array([s.over_limit for s in steps], dtype=bool)
-        self.after = np.array([self.plan.canonical(i + 1) for i in range(size)], dtype=np.int64)
-        # Cents staked on the seventeen numbers and on the even-money chance.
-        self.numbers_c = 17 * (self.straight_c // 36)
-        self.chance_stake_c = self.chance_c // 2
-        self.size = size
-        return self

@@ -73,7 +73,7 @@ def solve_outcomes(
     groups: np.ndarray,
     group_rewards: np.ndarray,
     tolerance: float = 1e-12,
-    progress: Callable[[int, int], None] | None = None,
+    progress: Callable[..., None] | None = None,
     ending_chances: bool = False,
 ) -> Solution:
     """The totals collected from state 0: the columns of `ending_values`
@@ -84,14 +84,16 @@ def solve_outcomes(
     successors: (n, m) int32; successors[i, o] >= 0 is a transient state,
     -1 - e is ending e. chances: the m outcomes' chances. groups: (n,) index
     of each state's row of group_rewards. progress(done, n) is told the
-    states solved so far.
+    states solved so far, and progress(done, n, "the chance of each ending")
+    those of the second pass.
     """
     solver = _Solver(successors, [float(c) for c in chances], ending_values, groups, group_rewards)
-    x = solver.solve(progress)
+    x = solver.solve(progress).copy()
     solver.check(tolerance)
+    solver.x = np.zeros((0, solver.columns))  # the totals of every state are done with
     if not ending_chances:
         return Solution(x, None)
-    return Solution(x, solver.ending_chances(tolerance))
+    return Solution(x, solver.ending_chances(tolerance, progress))
 
 
 class _Solver:
@@ -284,7 +286,7 @@ class _Solver:
 
     # -- the chance of each ending ---------------------------------------------
 
-    def ending_chances(self, tolerance: float) -> np.ndarray:
+    def ending_chances(self, tolerance: float, progress=None) -> np.ndarray:
         """The chance that a run from state 0 ends in each ending: the
         pieces last to first, each piece's visits v solving its part of
         v (I - Q) = e_0 once the later pieces have stepped into it."""
@@ -307,6 +309,9 @@ class _Solver:
                 reached += np.bincount(
                     -1 - succ[off, c], weights=self.p[c] * v[off], minlength=endings
                 )
+            del lu, steps, succ  # before the next piece's are made
+            if progress is not None:
+                progress(self.n - start, self.n, "the chance of each ending")
         check_finite(visits)
         self._check_visits(visits, tolerance)
         return reached

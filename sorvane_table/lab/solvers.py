@@ -14,7 +14,7 @@ from __future__ import annotations
 from collections.abc import Callable
 from types import ModuleType
 
-from ..base.errors import KernelDeclines
+from ..base.errors import KernelDeclines, KernelMissing
 
 SOLVERS = ("auto", "native", "reference")
 
@@ -24,7 +24,7 @@ def kernel() -> ModuleType:
     try:
         from . import native_chain  # type: ignore[attr-defined, unused-ignore]
     except ImportError:
-        raise KernelDeclines("the native chain kernel is not built") from None
+        raise KernelMissing("the native chain kernel is not built") from None
     return native_chain
 
 

@@ -22,7 +22,11 @@ Z95 = statistics.NormalDist().inv_cdf(0.975)  # 1.96: both ends of a 95 % interv
 
 
 def wilson(successes: int, n: int, z: float = Z95) -> tuple[float, float]:
-    """The Wilson score interval of a proportion: sound also near 0 and 1."""
+    """The Wilson score interval of a proportion: sound also near 0 and 1.
+
+    Reference: E. B. Wilson, Probable inference, the law of succession, and
+    statistical inference, J. Amer. Statist. Assoc. 22 (1927) 209-212.
+    """
     if n == 0:
         return (0.0, 1.0)
     p = successes / n

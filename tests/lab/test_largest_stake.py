@@ -5,12 +5,12 @@ closed forms."""
 
 import pytest
 
-from sorvane_table.lab.largest_stake import largest_stake_odds
 from sorvane_table.model.clock import VirtualClock
 from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
 from sorvane_table.runs.summary import wilson
 from support.suite import SANITIZED, Z999
+from support.twins import largest
 
 T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
 
@@ -26,9 +26,9 @@ T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
     ],
     ids=str,
 )
-def test_largest_stake_against_live_runs(table_host, settings, runs):
-    odds = largest_stake_odds(settings)
-    largest = round(odds.stake * 100)
+def test_largest_stake_against_live_runs(table_host, settings, runs, solver):
+    odds = largest(settings, solver)
+    most = round(odds.stake * 100)
     runs = max(40, runs // 4) if SANITIZED else runs
     clock = VirtualClock(start=0.0)
     stakes = []
@@ -36,9 +36,9 @@ def test_largest_stake_against_live_runs(table_host, settings, runs):
         result, _session = play_once(table_host, settings, clock, seed)
         assert result.ledger_agrees
         stakes.append(result.largest_stake_cents)
-    assert max(stakes) <= largest
-    low, high = wilson(stakes.count(largest), runs, Z999)
-    assert low <= odds.chance <= high, (odds, stakes.count(largest) / runs)
+    assert max(stakes) <= most
+    low, high = wilson(stakes.count(most), runs, Z999)
+    assert low <= odds.chance <= high, (odds, stakes.count(most) / runs)
 
 
 @pytest.mark.parametrize(
@@ -55,7 +55,7 @@ def test_largest_stake_against_live_runs(table_host, settings, runs):
     ],
     ids=str,
 )
-def test_largest_stake_closed_forms(settings, stake, chance):
-    odds = largest_stake_odds(settings)
+def test_largest_stake_closed_forms(settings, stake, chance, solver):
+    odds = largest(settings, solver)
     assert odds.stake == stake
     assert odds.chance == pytest.approx(chance, abs=1e-15)

@@ -18,6 +18,7 @@ from sorvane_table.runs.summary import wilson
 from support.chain_checks import assert_wald
 from support.reference_live_chain import reference_columns, reference_endings
 from support.suite import SANITIZED, Z999
+from support.twins import live, live_or_reason
 
 T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
 
@@ -61,10 +62,10 @@ def mean_interval(values):
     "base_unit, balance, goal, loss, progression, table, runs", SETTINGS, ids=lambda v: str(v)
 )
 def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(
-    table_host, base_unit, balance, goal, loss, progression, table, runs
+    table_host, base_unit, balance, goal, loss, progression, table, runs, solver
 ):
     params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table)
-    odds, why = live_exact_or_reason(params)
+    odds, why = live_or_reason(params, solver)
     assert why is None
     assert_wald(odds)
     runs = max(40, runs // 4) if SANITIZED else runs
@@ -96,8 +97,8 @@ W = Fraction(1, 37)
         (E, (2 * 65 + 35 * 101) * W),
     ],
 )
-def test_one_spin_closed_form(table, final):
-    odds = live_odds(RunSettings(1, 100, 1, 35, (2.0,), table=table))
+def test_one_spin_closed_form(table, final, solver):
+    odds = live(RunSettings(1, 100, 1, 35, (2.0,), table=table), solver)
     assert odds.won == pytest.approx(float(35 * W), abs=1e-12)
     assert odds.table_limit == pytest.approx(float(2 * W), abs=1e-12)
     assert odds.below_start == pytest.approx(float(2 * W), abs=1e-12)
@@ -143,8 +144,8 @@ def test_one_spin_closed_form(table, final):
         (RunSettings(1e12, 100, 10, 50, (2.0,)), "tied", "loss floor"),  # over every limit
     ],
 )
-def test_runs_that_stop_before_the_first_bet(params, outcome, stop):
-    odds = live_odds(params)
+def test_runs_that_stop_before_the_first_bet(params, outcome, stop, solver):
+    odds = live(params, solver)
     assert getattr(odds, outcome) == 1.0
     assert (odds.expected_final, odds.expected_spins) == (odds.start, 0.0)
     assert odds.final_balances == ((odds.start, 1.0),) and odds.profit_sd == 0.0
@@ -161,14 +162,14 @@ def test_runs_that_stop_before_the_first_bet(params, outcome, stop):
         (RunSettings(0.1, 1e12, 10, 50, (2.0,)), "beyond what floats keep"),
     ],
 )
-def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
-    odds, why = live_exact_or_reason(params)
+def test_settings_the_chain_cannot_follow_give_a_reason(params, reason, solver):
+    odds, why = live_or_reason(params, solver)
     assert odds is None and reason in why
 
 
-def test_a_chain_larger_than_allowed_says_which_setting_to_change():
+def test_a_chain_larger_than_allowed_says_which_setting_to_change(solver):
     with pytest.raises(TooManyStates, match="more than 100 states: a larger base unit"):
-        live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
+        live(RunSettings(0.1, 100, 10, 50, (2.0,)), solver, max_states=100)
 
 
 @pytest.mark.parametrize(
@@ -200,7 +201,7 @@ def test_a_chain_far_too_large_is_refused_before_it_is_explored(monkeypatch):
     monkeypatch.setattr(live_chain._Chain, "_explore", levels_only)
     # far more states than the reference's limit of 2 * 10^7
     with pytest.raises(TooManyStates, match="more than 20,000,000 states: a larger base unit"):
-        live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)))
+        live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)), solver="reference")
 
 
 def test_a_chain_whose_walks_lu_would_fill_too_far_is_refused(monkeypatch):
@@ -208,7 +209,9 @@ def test_a_chain_whose_walks_lu_would_fill_too_far_is_refused(monkeypatch):
     # after every loss; here any fill at all is too much
     monkeypatch.setattr(outcome_chain, "_FILL_PER_STATE", 0)
     monkeypatch.setattr(outcome_chain, "_FILL_ANYWAY", 0)
-    odds, why = live_exact_or_reason(RunSettings(0.1, 100, 10, 50, (2.0, 1.0), table=T))
+    odds, why = live_exact_or_reason(
+        RunSettings(0.1, 100, 10, 50, (2.0, 1.0), table=T), solver="reference"
+    )
     assert odds is None
     assert "walks up and down over too many cents" in why and "a larger base unit" in why
 
@@ -248,8 +251,8 @@ def first_way(settings):
     ],
     ids=str,
 )
-def test_the_chain_agrees_with_the_first_way(params):
-    odds = live_odds(params)
+def test_the_chain_agrees_with_the_first_way(params, solver):
+    odds = live(params, solver)
     for new, old in zip(columns(odds), first_way(params), strict=True):
         assert new == pytest.approx(old, rel=1e-12, abs=1e-12)
     assert_wald(odds)

@@ -1,0 +1,40 @@
+"""A chain refused for its size names only settings that make it smaller:
+a larger base unit, a smaller goal, a smaller loss limit, each shown to
+shrink the very chain refused; never the balance, which the live chain
+does not depend on."""
+
+import dataclasses
+
+import pytest
+
+from sorvane_table.base.errors import TooManyStates
+from sorvane_table.runs.settings import RunSettings
+from support.twins import live, scheme
+
+ADVICE = "a larger base unit, or a smaller goal or loss limit, makes it smaller"
+
+# The balance walks at the last step of 1.0: 65,966 states at any balance.
+WALKS = RunSettings(0.1, 100, 10, 50, (1.5, 1.0))
+
+
+@pytest.mark.parametrize("balance", [50, 51, 100, 5000, 123456.78])
+def test_the_live_chain_does_not_depend_on_the_balance(balance, solver):
+    assert live(dataclasses.replace(WALKS, balance=balance), solver).states == 65_966
+
+
+def test_the_live_refusal_names_what_shrinks_the_chain(solver):
+    limit = 60_000
+    with pytest.raises(TooManyStates) as refused:
+        live(WALKS, solver, max_states=limit)
+    assert str(refused.value) == f"the chain has more than {limit:,} states: {ADVICE}"
+    for change in ({"base_unit": 0.2}, {"goal": 5}, {"loss_limit": 25}):
+        assert live(dataclasses.replace(WALKS, **change), solver, max_states=limit).states < limit
+
+
+def test_the_scheme_refusal_names_what_shrinks_the_chain(solver):
+    limit = 500_000  # (0.01, 100, 10, 50) has 530,232 states
+    with pytest.raises(TooManyStates) as refused:
+        scheme((0.01, 100, 10, 50), solver, max_states=limit)
+    assert str(refused.value) == f"the chain has more than {limit:,} states: {ADVICE}"
+    for args in ((0.02, 100, 10, 50), (0.01, 100, 5, 50), (0.01, 100, 10, 25)):
+        assert scheme(args, solver, max_states=limit).states < limit
