@@ -331,12 +331,14 @@ def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
         best = problem.staking(columns, i)
         first_on = "one number" if number[i] else "the even-money chance"
         first = (number[i] or even[i]) / 100
-        words = _policy_words(problem, even, number, best, bold)
+        words = _policy_words(problem, number, best, bold, f"{first:.2f} on {first_on}")
         found.append(Best(best, words, first, first_on, bold))
     return found
 
 
-def _policy_words(problem: _Problem, even, number, best: Staking, bold: Staking) -> str:
+def _policy_words(problem: _Problem, number, best: Staking, bold: Staking, first: str) -> str:
+    """The best policy in words: bold play where it is as good, else what it
+    stakes first and where it backs one number."""
     capped = bool((problem.bold()[0] == problem.rules.even_max_c).any())
     cap = ", at most the table's maximum" if capped else ""
     if best.chance <= bold.chance + TOLERANCE:
@@ -346,9 +348,9 @@ def _policy_words(problem: _Problem, even, number, best: Staking, bold: Staking)
         )
     share = (number > 0).mean()
     return (
-        "bold play: stake what reaches the goal, or everything above the loss floor, "
-        f"on one number where that does better ({100 * share:.0f} % of the balances), "
-        "else on the even-money chance"
+        f"{first} first; one number at {100 * share:.0f} % of the balances in cents, the "
+        f"even-money chance at the rest; bold play on the even-money chance reaches "
+        f"{100 * bold.chance:.2f} %"
     )
 
 
