@@ -19,7 +19,7 @@ HEADER = (
     "bets a run",
     "profit an hour",
     "mean loss when losing",
-    "losses in a row survived",
+    "losses in a row",
     "largest stake",
     "its chance",
 )

@@ -129,7 +129,7 @@ def page(title: str, verdict: list[str], plot: str, distribution: str, table_row
         "<style>body{margin:16px;font-family:'DejaVu Sans',Arial,sans-serif;"
         "background:#fafafa}svg{background:white;box-shadow:0 1px 4px #0002;margin:8px 0}"
         "li{margin:2px 0}table{border-collapse:collapse;background:white}"
-        "td,th{border:1px solid #ddd;padding:3px 8px;text-align:right;font-size:13px}"
+        "td,th{border:1px solid #ddd;padding:2px 5px;text-align:right;font-size:12px}td{white-space:nowrap}"
         "</style></head>\n<body>\n"
         f"<h1 style='font-size:18px'>{escape(title)}</h1><ul>{items}</ul>\n"
         f"{plot}\n{distribution}\n<table><tr>{head}</tr>{rows}</table>\n</body></html>\n"
