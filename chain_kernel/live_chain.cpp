@@ -21,6 +21,8 @@
 // balances, whatever the chain's size.
 #include "live_chain.hpp"
 
+#include "sum.hpp"
+
 #include "strategy_engine/stake_math.hpp"
 
 #include <algorithm>
@@ -223,7 +225,8 @@ private:
     std::unordered_map<std::int64_t, double> endings_;
     std::vector<double> peak_in_;  // chance of entering each peak's block, from the start
     std::vector<char> peak_seen_;
-    double mean_change_c_ = 0.0;  // the Wald sum: visits times each spin's mean change
+    Sum mean_change_c_;  // the Wald sum: visits times each spin's mean change
+    Sum spins_, numbers_c_, even_c_;
 
     // The block being solved: its peak, the returns to it and what it sends
     // on per visit to its peak state.
@@ -236,7 +239,7 @@ private:
     };
     std::vector<Sent> sent_;
     long long block_states_ = 0;
-    double block_spins_ = 0.0, block_numbers_ = 0.0, block_even_ = 0.0, block_change_ = 0.0;
+    Sum block_spins_, block_numbers_, block_even_, block_change_;
 
     // The walk of one level: its states in ascending balance and their visits.
     std::vector<std::int64_t> walk_;
@@ -260,10 +263,10 @@ private:
               bool within);
     void count_state(double w, const Step& step) {
         ++block_states_;
-        block_spins_ += w;
-        block_numbers_ += w * static_cast<double>(step.numbers_c);
-        block_even_ += w * static_cast<double>(step.even_c);
-        block_change_ += w * step.mean_gain;
+        block_spins_.add(w);
+        block_numbers_.add(w * static_cast<double>(step.numbers_c));
+        block_even_.add(w * static_cast<double>(step.even_c));
+        block_change_.add(w * step.mean_gain);
     }
     void check_limits() {
         if (result_.states + block_states_ > s_.max_states)
@@ -301,21 +304,25 @@ LiveResult Solver::run() {
         const auto i = static_cast<std::size_t>(p - start_c_);
         if (peak_seen_[i]) block(p, peak_in_[i]);
     }
-    double total = 0.0, mean = 0.0;
+    result_.expected_spins = spins_.value();
+    result_.staked_numbers_c = numbers_c_.value();
+    result_.staked_chance_c = even_c_.value();
+    Sum total, change;
     for (const auto& [key, chance] : endings_) {
         const std::int64_t c = key / stop_kinds - key_room + lo_;
         result_.endings.push_back({c, static_cast<int>(key % stop_kinds), chance});
-        total += chance;
-        mean += chance * static_cast<double>(c - start_c_);
+        total.add(chance);
+        change.add(chance * static_cast<double>(c - start_c_));
     }
+    const double mean = change.value(), wald = mean_change_c_.value();
     std::sort(result_.endings.begin(), result_.endings.end(), [](const Ending& a, const Ending& b) {
         return a.cents != b.cents ? a.cents < b.cents : a.stop < b.stop;
     });
     // Two checks that share nothing with the solve: the endings' chances
     // add up to one, and the mean change of the balance is what the visits
     // and each spin's mean change give (Wald's identity).
-    const double scale = std::max(1.0, std::fabs(mean) + std::fabs(mean_change_c_));
-    result_.residual = std::max(std::fabs(total - 1.0), std::fabs(mean - mean_change_c_) / scale);
+    const double scale = std::max(1.0, std::fabs(mean) + std::fabs(wald));
+    result_.residual = std::max(std::fabs(total.value() - 1.0), std::fabs(mean - wald) / scale);
     return result_;
 }
 
@@ -325,7 +332,7 @@ void Solver::block(std::int64_t peak, double inflow) {
     exits_.assign(exits_.size(), 0.0);
     sent_.clear();
     block_states_ = 0;
-    block_spins_ = block_numbers_ = block_even_ = block_change_ = 0.0;
+    block_spins_ = block_numbers_ = block_even_ = block_change_ = Sum{};
     Level* cur = &levels_[0];
     Level* next = &levels_[1];
     cur->add(peak - lo_, 1.0);
@@ -351,10 +358,10 @@ void Solver::block(std::int64_t peak, double inflow) {
         peak_in_[at] += visits * exits_[i];
     }
     result_.states += block_states_;
-    result_.expected_spins += visits * block_spins_;
-    result_.staked_numbers_c += visits * block_numbers_;
-    result_.staked_chance_c += visits * block_even_;
-    mean_change_c_ += visits * block_change_;
+    spins_.add(visits * block_spins_.value());
+    numbers_c_.add(visits * block_numbers_.value());
+    even_c_.add(visits * block_even_.value());
+    mean_change_c_.add(visits * block_change_.value());
 }
 
 // What state (c, k) with w visits sends on: its miss and its three wins, to

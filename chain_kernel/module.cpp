@@ -8,6 +8,7 @@
 
 #include "capi/ref.hpp"
 #include "live_chain.hpp"
+#include "scheme_chain.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -149,12 +150,48 @@ PyObject* live(PyObject*, PyObject* args, PyObject* kwargs) {
     return live_result(result);
 }
 
+PyObject* scheme(PyObject*, PyObject* args, PyObject* kwargs) {
+    static const char* names[] = {"base_unit",  "start",    "lower", "target",
+                                  "max_states", "progress", nullptr};
+    sorvane::chain::SchemeSettings s;
+    PyObject* report = Py_None;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "dddd|LO:scheme", const_cast<char**>(names),
+                                     &s.base_unit, &s.start, &s.lower, &s.target, &s.max_states,
+                                     &report))
+        return nullptr;
+    if (report != Py_None && !PyCallable_Check(report)) {
+        PyErr_SetString(PyExc_TypeError, "progress must be callable or None");
+        return nullptr;
+    }
+    Progress progress;
+    sorvane::chain::SchemeResult result;
+    if (!run_released([&] { result = sorvane::chain::solve_scheme(s, progress); }, progress,
+                      report))
+        return nullptr;
+    capi::Ref endings =
+        capi::Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(result.endings.size())));
+    if (!endings) return nullptr;
+    for (std::size_t i = 0; i < result.endings.size(); ++i) {
+        PyObject* item = Py_BuildValue("(dd)", result.endings[i].first, result.endings[i].second);
+        if (!item) return nullptr;
+        PyTuple_SET_ITEM(endings.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return Py_BuildValue("{s:s,s:s,s:L,s:d,s:d,s:O}", "outcome", outcome_name(result.outcome),
+                         "detail", result.detail.c_str(), "states", result.states, "expected_spins",
+                         result.expected_spins, "residual", result.residual, "endings",
+                         endings.get());
+}
+
 PyMethodDef methods[] = {
     {"live", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(live)),
      METH_VARARGS | METH_KEYWORDS,
      "live(base_unit, progression, start, floor, target, straight_max, even_max, "
      "la_partage=False, max_states=10**8, progress=None) -> dict\n"
      "The exact odds of the strategy played, from plain numbers."},
+    {"scheme", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(scheme)),
+     METH_VARARGS | METH_KEYWORDS,
+     "scheme(base_unit, start, lower, target, max_states=10**8, progress=None) -> dict\n"
+     "The exact odds of the engine's estimate scheme, from plain numbers."},
     {nullptr, nullptr, 0, nullptr},
 };
 

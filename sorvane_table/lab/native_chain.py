@@ -24,6 +24,7 @@ from ..base.errors import ChainError, EngineMissing, NotExact
 from ..base.progress import Status
 from ..host.locate import module_file
 from ..runs.stop import KINDS
+from .engine_chain import SchemeOdds, _floats_keep, _Scheme
 from .live_chain import LONGEST_EXPECTED_RUN, MAX_STATES, LiveOdds, chain_of
 
 EXACT_IN_FLOATS = 2**53
@@ -126,6 +127,43 @@ def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = No
         staked_chance=answer["staked_chance_c"] / 100,
         la_partage=plan.la_partage,
     )
+
+
+def engine_scheme_odds(
+    base_unit,
+    initial_balance,
+    goal,
+    max_loss,
+    max_states: int = MAX_STATES,
+    status: Status | None = None,
+) -> SchemeOdds:
+    """The exact chance that `Sorvane_Simulator(base_unit, initial_balance,
+    goal, max_loss)` answers "yes", with the expected number of spins, from
+    the kernel. Raises NotExact when the scheme's amounts are not plain
+    doubles (the reference follows Python's ints then)."""
+    scheme = _Scheme(base_unit, initial_balance, goal, max_loss)
+    if not scheme.plays(initial_balance, 0):
+        yes = scheme.ending(initial_balance) == -1
+        return SchemeOdds(1.0 if yes else 0.0, 0.0, 0, "no draw")
+    if scheme.cannot_rise():
+        return SchemeOdds(0.0, 0.0, 0, "cannot rise")
+    if not _floats_keep(scheme):
+        raise NotExact("the scheme's amounts are ints that doubles do not hold")
+    report = None
+    if status is not None:
+        report = lambda done: status.update(f"solving the chain: {done:,} states")  # noqa: E731
+    answer = kernel().scheme(
+        float(scheme.base_unit),
+        float(scheme.initial_balance),
+        float(scheme.lower),
+        float(scheme.target),
+        max_states=max_states,
+        progress=report,
+    )
+    _refused(answer, max_states)
+    target = scheme.target
+    chance = math.fsum(c for balance, c in answer["endings"] if balance >= target)
+    return SchemeOdds(_prob(chance), answer["expected_spins"], answer["states"], "chain")
 
 
 def _refused(answer: dict, max_states: int) -> None:

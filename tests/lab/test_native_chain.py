@@ -6,7 +6,7 @@ table limits), and the same refusals."""
 import pytest
 
 from sorvane_table.base.errors import NotExact
-from sorvane_table.lab import live_chain, native_chain
+from sorvane_table.lab import engine_chain, live_chain, native_chain
 from sorvane_table.runs.settings import RunSettings
 from support.chain_checks import assert_wald
 
@@ -83,3 +83,29 @@ def test_the_kernel_refuses_what_the_reference_refuses(case, reason):
 def test_the_kernel_refuses_a_chain_too_large(case, limit, reason):
     with pytest.raises(NotExact, match=reason):
         native_chain.live_odds(settings(case), max_states=limit)
+
+
+@pytest.mark.parametrize(
+    "args",
+    [
+        (0.02, 100, 10, 50),
+        (0.1, 100, 10, 50),
+        (1, 100, 10, 50),  # ints the doubles hold
+        (0.05, 37, 3, 20),
+        (0.3, 1000, 100, 900),
+        (5, 100, 10, 50),  # no draw: the first stake is over the loss
+        (0.001, 100, 0.5, 50),
+    ],
+    ids=str,
+)
+def test_the_kernel_gives_the_reference_schemes_figures(args):
+    reference = engine_chain.engine_scheme_odds(*args)
+    native = native_chain.engine_scheme_odds(*args)
+    assert (native.states, native.why) == (reference.states, reference.why)
+    assert native.chance == pytest.approx(reference.chance, rel=1e-12, abs=1e-12)
+    assert native.expected_spins == pytest.approx(reference.expected_spins, rel=1e-12, abs=1e-12)
+
+
+def test_the_kernel_leaves_ints_past_the_doubles_to_the_reference():
+    with pytest.raises(NotExact, match="ints that doubles do not hold"):
+        native_chain.engine_scheme_odds(1, 2**60, 10, 50)
