@@ -207,6 +207,13 @@ struct Level {
     }
 };
 
+// The steps a level's spins lead to: its own, the one after a miss, and
+// step 0 of a new peak.
+struct Moves {
+    long long k = 0;
+    Step here, missed, fresh;
+};
+
 class Solver {
 public:
     Solver(const LiveSettings& s, Progress& progress) : s_(s), progress_(progress) {}
@@ -225,7 +232,8 @@ private:
     std::unordered_map<std::int64_t, double> endings_;
     std::vector<double> peak_in_;  // chance of entering each peak's block, from the start
     std::vector<char> peak_seen_;
-    Sum mean_change_c_;  // the Wald sum: visits times each spin's mean change
+    long long peaks_waiting_ = 0;  // peaks reached and not yet solved
+    Sum mean_change_c_;            // the Wald sum: visits times each spin's mean change
     Sum spins_, numbers_c_, even_c_;
 
     // The block being solved: its peak, the returns to it and what it sends
@@ -238,7 +246,7 @@ private:
         double amount;
     };
     std::vector<Sent> sent_;
-    long long block_states_ = 0;
+    long long block_states_ = 0, last_block_ = 0;
     Sum block_spins_, block_numbers_, block_even_, block_change_;
 
     // The walk of one level: its states in ascending balance and their visits.
@@ -257,17 +265,10 @@ private:
         sent_.push_back({(c - lo_ + key_room) * stop_kinds + stop, amount});
     }
     void block(std::int64_t peak, double inflow);
-    void sweep(Level& cur, Level& next, long long k, const Step& step);
-    void walk(Level& cur, Level& next, long long k, const Step& step);
-    void send(std::int64_t c, double w, long long k, const Step& step, Level& cur, Level& next,
-              bool within);
-    void count_state(double w, const Step& step) {
-        ++block_states_;
-        block_spins_.add(w);
-        block_numbers_.add(w * static_cast<double>(step.numbers_c));
-        block_even_.add(w * static_cast<double>(step.even_c));
-        block_change_.add(w * step.mean_gain);
-    }
+    void sweep(Level& cur, Level& next, const Moves& m);
+    void walk(Level& cur, Level& next, const Moves& m);
+    void send(std::int64_t c, double w, const Moves& m, Level& cur, Level& next, bool within);
+    double level_visits_ = 0.0;  // the visits of the level being swept (a few thousand terms)
     void check_limits() {
         if (result_.states + block_states_ > s_.max_states)
             throw Failure{Outcome::too_many_states, ""};
@@ -302,7 +303,15 @@ LiveResult Solver::run() {
     peak_seen_[0] = 1;
     for (std::int64_t p = start_c_; p < target_c_; ++p) {
         const auto i = static_cast<std::size_t>(p - start_c_);
-        if (peak_seen_[i]) block(p, peak_in_[i]);
+        if (!peak_seen_[i]) continue;
+        --peaks_waiting_;
+        block(p, peak_in_[i]);
+        // A block holds at least the states of any block below it, shifted
+        // up (its loss floor lies further below): the peaks still waiting
+        // bound the chain from below.
+        const double least = static_cast<double>(result_.states) +
+                             static_cast<double>(peaks_waiting_) * static_cast<double>(last_block_);
+        if (least > static_cast<double>(s_.max_states)) throw Failure{Outcome::too_many_states, ""};
     }
     result_.expected_spins = spins_.value();
     result_.staked_numbers_c = numbers_c_.value();
@@ -337,13 +346,22 @@ void Solver::block(std::int64_t peak, double inflow) {
     Level* next = &levels_[1];
     cur->add(peak - lo_, 1.0);
     for (long long k = 0; cur->low <= peak - lo_; ++k) {
-        const Step step = plan_->at(k);  // a copy: the plan grows as deeper steps are met
+        // Copies: the plan grows as deeper steps are met.
+        Moves m{k, plan_->at(k), Step{}, plan_->at(0)};
+        const Step& step = m.here;
+        if (step.after >= most_steps) throw Failure{Outcome::too_many_steps, ""};
+        m.missed = plan_->at(step.after);
         const bool rises =
             step.after != k && step.gain[0] > 0 && step.gain[1] > 0 && step.gain[2] > 0;
+        level_visits_ = 0.0;
         if (rises)
-            sweep(*cur, *next, k, step);
+            sweep(*cur, *next, m);
         else
-            walk(*cur, *next, k, step);
+            walk(*cur, *next, m);
+        block_spins_.add(level_visits_);
+        block_numbers_.add(level_visits_ * static_cast<double>(step.numbers_c));
+        block_even_.add(level_visits_ * static_cast<double>(step.even_c));
+        block_change_.add(level_visits_ * step.mean_gain);
         cur->low = width_ + 1;
         std::swap(cur, next);
         check_limits();
@@ -358,6 +376,7 @@ void Solver::block(std::int64_t peak, double inflow) {
         peak_in_[at] += visits * exits_[i];
     }
     result_.states += block_states_;
+    last_block_ = block_states_;
     spins_.add(visits * block_spins_.value());
     numbers_c_.add(visits * block_numbers_.value());
     even_c_.add(visits * block_even_.value());
@@ -367,13 +386,14 @@ void Solver::block(std::int64_t peak, double inflow) {
 // What state (c, k) with w visits sends on: its miss and its three wins, to
 // the endings, to the peak state or a higher peak, or to a state of this
 // block (of this level only when `within`: the walk has those already).
-void Solver::send(std::int64_t c, double w, long long k, const Step& step, Level& cur, Level& next,
-                  bool within) {
-    count_state(w, step);
+void Solver::send(std::int64_t c, double w, const Moves& m, Level& cur, Level& next, bool within) {
+    const Step& step = m.here;
+    const long long k = m.k;
+    ++block_states_;
+    level_visits_ += w;
     {
         const std::int64_t nb = c - step.bet_c;
-        if (step.after >= most_steps) throw Failure{Outcome::too_many_steps, ""};
-        const int stop = stop_at(nb, plan_->at(step.after));
+        const int stop = stop_at(nb, m.missed);
         const double amount = w * chance_miss;
         if (stop >= 0)
             end(nb, stop, amount);
@@ -388,7 +408,7 @@ void Solver::send(std::int64_t c, double w, long long k, const Step& step, Level
         const std::int64_t nb = c + step.gain[o];
         const double amount = w * wins_chance[o];
         if (nb >= peak_) {
-            const int stop = stop_at(nb, plan_->at(0));
+            const int stop = stop_at(nb, m.fresh);
             if (stop >= 0)
                 end(nb, stop, amount);
             else if (nb == peak_)
@@ -397,7 +417,9 @@ void Solver::send(std::int64_t c, double w, long long k, const Step& step, Level
                 const auto i = static_cast<std::size_t>(nb - peak_);
                 if (exits_.size() <= i) exits_.resize(i + 1, 0.0);
                 exits_[i] += amount;
-                peak_seen_[static_cast<std::size_t>(nb - start_c_)] = 1;
+                char& seen = peak_seen_[static_cast<std::size_t>(nb - start_c_)];
+                peaks_waiting_ += seen == 0;
+                seen = 1;
             }
             continue;
         }
@@ -411,12 +433,12 @@ void Solver::send(std::int64_t c, double w, long long k, const Step& step, Level
 
 // A level where the balance only rises: each state has all its visits once
 // the states below it are done.
-void Solver::sweep(Level& cur, Level& next, long long k, const Step& step) {
+void Solver::sweep(Level& cur, Level& next, const Moves& m) {
     const std::int64_t top = peak_ - lo_;
     for (std::int64_t i = cur.next(cur.low, top); i <= top; i = cur.next(i + 1, top)) {
         const double w = cur.visits[static_cast<std::size_t>(i)];
         cur.clear(i);
-        send(i + lo_, w, k, step, cur, next, true);
+        send(i + lo_, w, m, cur, next, true);
         if ((block_states_ & 0xffff) == 0) check_limits();
     }
 }
@@ -424,9 +446,10 @@ void Solver::sweep(Level& cur, Level& next, long long k, const Step& step) {
 // A level where the balance walks both ways: its states are found from the
 // ones entering it, then their visits solve one banded system, ordered by
 // balance, by LU without pivoting (the system is an M-matrix).
-void Solver::walk(Level& cur, Level& next, long long k, const Step& step) {
+void Solver::walk(Level& cur, Level& next, const Moves& m) {
     const std::int64_t top = peak_ - lo_;
-    const Step& st = step;
+    const Step& st = m.here;
+    const long long k = m.k;
     walk_.clear();
     for (std::int64_t i = cur.next(cur.low, top); i <= top; i = cur.next(i + 1, top))
         walk_.push_back(i);
@@ -523,7 +546,7 @@ void Solver::walk(Level& cur, Level& next, long long k, const Step& step) {
         const std::int64_t i = walk_[s];
         cur.clear(i);
         index_[static_cast<std::size_t>(i)] = -1;
-        send(i + lo_, rhs_[s], k, st, cur, next, false);
+        send(i + lo_, rhs_[s], m, cur, next, false);
     }
 }
 

@@ -10,6 +10,7 @@
 // the same future, as the reference chain holds it.
 #include "scheme_chain.hpp"
 
+#include "flat_map.hpp"
 #include "sum.hpp"
 
 #include "capi/round2.hpp"
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <functional>
 #include <queue>
-#include <unordered_map>
 
 namespace sorvane::chain {
 
@@ -88,20 +88,21 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
     SchemeResult result;
     try {
         Scheme scheme(s);
-        std::unordered_map<std::uint64_t, double> inflow;  // tops waiting, by their balance
+        FlatMap inflow;  // the tops, by their balance: the chance of reaching each
         std::priority_queue<double, std::vector<double>, std::greater<double>> tops;
-        std::unordered_map<std::uint64_t, double> endings;
-        const auto end = [&](double balance, double chance) { endings[key_of(balance)] += chance; };
+        FlatMap endings;
+        bool fresh = false;
+        const auto end = [&](double balance, double chance) {
+            endings.at(key_of(balance), fresh) += chance;
+        };
         const double start = s.start + 0.0;
-        inflow[key_of(start)] = 1.0;
+        inflow.at(key_of(start), fresh) = 1.0;
         tops.push(start);
         Sum spins, mean_change;  // the visits, and Wald's: visits times each spin's mean change
         while (!tops.empty()) {
             const double top = tops.top();
             tops.pop();
-            const auto found = inflow.find(key_of(top));
-            double visits = found->second;
-            inflow.erase(found);
+            double visits = inflow.find(key_of(top));
             double b = top;
             for (long long j = 0;; ++j) {
                 if (j >= deepest)
@@ -115,9 +116,9 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
                 if (scheme.plays(won, 0)) {
                     if (!(won > top))
                         throw Failure{Outcome::too_wide, "a win falls back below its top"};
-                    auto [at, fresh] = inflow.try_emplace(key_of(won), 0.0);
+                    double& reached = inflow.at(key_of(won), fresh);
                     if (fresh) tops.push(won + 0.0);
-                    at->second += visits * win_chance;
+                    reached += visits * win_chance;
                 } else {
                     end(won, visits * win_chance);
                 }
@@ -135,12 +136,12 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
         }
         result.expected_spins = spins.value();
         Sum total, change;
-        for (const auto& [key, chance] : endings) {
+        endings.each([&](std::uint64_t key, double chance) {
             const double balance = std::bit_cast<double>(key);
             result.endings.emplace_back(balance, chance);
             total.add(chance);
             change.add(chance * (balance - start));
-        }
+        });
         const double mean = change.value();
         std::sort(result.endings.begin(), result.endings.end());
         // Checks that share nothing with the sweep: the chances add up to

@@ -174,9 +174,11 @@ def _refused(answer: dict, max_states: int) -> None:
             raise ChainError(f"the chain could not be solved (residual {answer['residual']:.3g})")
         return
     if outcome == "too many states":
+        # The balance only moves the chain: the goal, the loss limit and the
+        # base unit set its size.
         raise NotExact(
             f"the chain has more than {max_states:,} states: a larger base "
-            "unit, or a smaller balance, goal or loss limit, makes it smaller"
+            "unit, or a smaller goal or loss limit, makes it smaller"
         )
     if outcome == "too many steps":
         raise NotExact("the progression takes more than 4096 steps")
