@@ -1,7 +1,10 @@
 """The native chain kernel against the SciPy chain it replaces: the same
 states and every exact figure equal to 1e-12, on chains of every shape (the
 peak resets, shrinking stakes, walks at a last factor of 1.0, la partage,
-table limits), and the same refusals."""
+table limits), and the same refusals; the kernel stops on Ctrl-C."""
+
+import signal
+import time
 
 import pytest
 
@@ -109,3 +112,43 @@ def test_the_kernel_gives_the_reference_schemes_figures(args):
 def test_the_kernel_leaves_ints_past_the_doubles_to_the_reference():
     with pytest.raises(NotExact, match="ints that doubles do not hold"):
         native_chain.engine_scheme_odds(1, 2**60, 10, 50)
+
+
+# Some 10^8 states: seconds of work natively, far more under the sanitizers.
+LONG = settings((0.05, 60, 6, 60, (1.1,), E))
+
+
+def test_ctrl_c_stops_the_kernel_within_half_a_second():
+    fired = []
+
+    def interrupt(signum, frame):
+        fired.append(time.perf_counter())
+        raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGALRM, interrupt)
+    signal.setitimer(signal.ITIMER_REAL, 0.2)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            native_chain.live_odds(LONG, max_states=10**8)
+        ended = time.perf_counter()
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert fired and ended - fired[0] < 0.5
+
+
+class Told(Exception):
+    pass
+
+
+def test_the_kernel_tells_its_progress_and_stops_when_the_caller_raises():
+    told = []
+
+    class Status:
+        def update(self, text):
+            told.append(text)
+            raise Told
+
+    with pytest.raises(Told):
+        native_chain.live_odds(LONG, max_states=10**8, status=Status())
+    assert told and told[0].startswith("solving the chain: ")
