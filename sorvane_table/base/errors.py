@@ -40,12 +40,21 @@ class NotExact(NoExactOdds):
     """These settings cannot be followed to the cent by the chain."""
 
 
-class TooManyStates(NoExactOdds):
+class ChainError(NoExactOdds):
+    """The chain cannot be solved to the precision asked for."""
+
+
+class TooManyStates(ChainError):
     """The chain is larger than the calculation allows."""
 
 
-class ChainError(NoExactOdds):
-    """The chain cannot be solved to the precision asked for."""
+class KernelDeclines(NotExact):
+    """The native chain kernel cannot answer these settings (it is not built,
+    or they need Python's own number semantics): the reference solver can."""
+
+
+class KernelMissing(KernelDeclines):
+    """The native chain kernel is not built."""
 
 
 class TooWide(ChainError):

@@ -5,6 +5,8 @@ computes, with its pick beside the strategy's best."""
 
 from __future__ import annotations
 
+from .odds_picture import distribution_lines
+
 
 def pct(p, digits=2) -> str:
     """A chance (a fraction) as a percentage; one too small to show is
@@ -27,6 +29,8 @@ def report_lines(doc) -> list[str]:
         "",
     ]
     lines += strategy_lines(doc["strategy"], s["table"])
+    picture = distribution_lines(doc["strategy"]["exact"], s)
+    lines += [""] + picture if picture else []
     lines.append("")
     lines += scheme_lines(doc["engine_scheme"], doc["strategy"])
     return lines

@@ -13,6 +13,10 @@ substitution solves it, in time proportional to the transitions. A chain that
 does return to a state is block triangular in that order, with a block per set
 of states that reach each other: the blocks are solved one after the other,
 each by LU, with what the earlier ones gave.
+
+References: J. G. Kemeny and J. L. Snell, Finite Markov Chains (1960),
+ch. III; R. E. Tarjan, Depth-first search and linear graph algorithms,
+SIAM J. Comput. 1 (1972); X. S. Li, An overview of SuperLU, ACM TOMS 31 (2005).
 """
 
 from __future__ import annotations
@@ -25,6 +29,7 @@ import scipy.sparse.linalg as spla
 from scipy.sparse.csgraph import connected_components
 
 from ..base.errors import ChainError
+from .residual import check_finite, check_residual
 
 
 def solve(n: int, rows, cols, probs, rhs, tolerance: float = 1e-12) -> np.ndarray:
@@ -53,10 +58,13 @@ def _backward_order(q, rows, cols):
     """An order of the states in which every transition leads to an earlier
     state or to one of its own block (states that reach each other), with
     each state's block; None when the components are not in that order."""
-    _count, label = connected_components(q, directed=True, connection="strong")
-    if np.any(label[cols] > label[rows]):
-        return None
-    return np.argsort(label, kind="stable"), label
+    count, label = connected_components(q, directed=True, connection="strong")
+    if not np.any(label[cols] > label[rows]):
+        return np.argsort(label, kind="stable"), label
+    if not np.any(label[cols] < label[rows]):  # the transposed chain: the other way round
+        label = (count - 1 - label).astype(label.dtype)
+        return np.argsort(label, kind="stable"), label
+    return None
 
 
 def _block_substitution(a, rhs, label):
@@ -97,11 +105,7 @@ def _lu(a, rhs, ordering):
 
 
 def _checked(a, rhs, x, tolerance):
-    if not np.all(np.isfinite(x)):
-        raise ChainError("the chain's solution is not finite: some runs practically never end")
+    check_finite(x)
     residual = float(np.max(np.abs(rhs - a @ x), initial=0.0))
-    if residual > tolerance * max(1.0, float(np.max(np.abs(x)))):
-        raise ChainError(
-            f"the chain could not be solved to {tolerance:g} (residual {residual:.3g})"
-        )
+    check_residual(residual, float(np.max(np.abs(x), initial=0.0)), tolerance)
     return x

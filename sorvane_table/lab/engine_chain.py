@@ -20,16 +20,18 @@ import numpy as np
 
 from ..base.errors import TooManyStates
 from ..base.progress import Status
+from ..model.wheel import POCKETS
+from . import solvers
 from .absorbing import solve
+from .distribution import spread
 from .key_index import KeyIndex
+from .limits import MAX_STATES, REFERENCE_MAX_STATES
 from .outcome_chain import solve_outcomes
 
 WIN_POCKETS = 13
-POCKETS = 37
 P_WIN = WIN_POCKETS / POCKETS
 P_LOSS = 1 - P_WIN
 GUARD_LOSSES = 40  # losses in a row the no-rise check looks ahead
-MAX_STATES = 20_000_000
 DICT_STATES = 2_000_000  # amounts floats cannot hold: states one at a time in a dictionary
 
 _YES, _NO = -1, -2
@@ -41,6 +43,13 @@ class SchemeOdds:
     expected_spins: float
     states: int  # transient states of the chain
     why: str  # how the answer came about: "chain", "no draw", "cannot rise"
+    # Every final balance (ascending) with its exact chance.
+    final_balances: tuple[tuple[float, float], ...] = ()
+
+    @property
+    def profit_sd(self) -> float:
+        """The standard deviation of a run's profit (of its final balance)."""
+        return spread(self.final_balances)
 
 
 class _Scheme:
@@ -96,28 +105,70 @@ def engine_scheme_odds(
     max_loss,
     max_states: int = MAX_STATES,
     status: Status | None = None,
+    solver: str = "auto",
 ) -> SchemeOdds:
     """The exact chance that `Sorvane_Simulator(base_unit, initial_balance,
-    goal, max_loss)` answers "yes", with the expected number of spins."""
+    goal, max_loss)` answers "yes", with the expected number of spins, by
+    the solver asked (see `solvers`)."""
+    args = (base_unit, initial_balance, goal, max_loss)
+    return solvers.answer(
+        solver,
+        lambda kernel: solvers.entry(kernel, "engine_scheme_odds")(
+            *args, max_states=max_states, status=status
+        ),
+        lambda: reference_scheme_odds(*args, min(max_states, REFERENCE_MAX_STATES), status),
+    )
+
+
+def reference_scheme_odds(
+    base_unit, initial_balance, goal, max_loss, max_states: int, status: Status | None = None
+) -> SchemeOdds:
+    """The SciPy reference's answer of `engine_scheme_odds`."""
     scheme = _Scheme(base_unit, initial_balance, goal, max_loss)
+    unplayed = ((float(initial_balance), 1.0),)  # no spin: the balance stays
     if not scheme.plays(initial_balance, 0):
-        return SchemeOdds(1.0 if scheme.ending(initial_balance) == _YES else 0.0, 0.0, 0, "no draw")
+        yes = 1.0 if scheme.ending(initial_balance) == _YES else 0.0
+        return SchemeOdds(yes, 0.0, 0, "no draw", unplayed)
     if scheme.cannot_rise():
-        return SchemeOdds(0.0, 0.0, 0, "cannot rise")
+        return SchemeOdds(0.0, 0.0, 0, "cannot rise", unplayed)
     try:
         if not _floats_keep(scheme):
             raise _NotInFloats
-        successors = _explore_arrays(scheme, max_states, status)
+        successors, end_values = _explore_arrays(scheme, max_states, status)
         n = len(successors)
-        ends = np.array([[1.0], [0.0]])  # "yes", "no"
-        x = solve_outcomes(
-            successors, (P_LOSS, P_WIN), ends, np.zeros(n, dtype=np.int8), np.ones((1, 1))
+        ends = (end_values >= scheme.target).astype(float).reshape(-1, 1)  # "yes"
+        solution = solve_outcomes(
+            successors,
+            (P_LOSS, P_WIN),
+            ends,
+            np.zeros(n, dtype=np.int8),
+            np.ones((1, 1)),
+            ending_chances=True,
         )
+        chance, spins = solution.totals
+        assert solution.ending_chances is not None
+        finals = _distribution(end_values.tolist(), solution.ending_chances)
     except _NotInFloats:
-        rows, cols, probs, yes = _explore(scheme, min(max_states, DICT_STATES), status)
+        rows, cols, probs, yes, endings = _explore(scheme, min(max_states, DICT_STATES), status)
         n = len(yes)
-        x = solve(n, rows, cols, probs, np.column_stack([yes, np.ones(n)]))[0]
-    return SchemeOdds(float(min(1.0, max(0.0, x[0]))), float(x[1]), n, "chain")
+        chance, spins = solve(n, rows, cols, probs, np.column_stack([yes, np.ones(n)]))[0]
+        visits = solve(n, cols, rows, probs, np.eye(n, 1))[:, 0]  # (I - Q)^T v = e_0
+        reached = np.bincount(
+            endings.numbers,
+            weights=visits[np.asarray(endings.rows, dtype=np.int64)] * endings.probs,
+            minlength=len(endings.values),
+        )
+        finals = _distribution(endings.values, reached)
+    return SchemeOdds(float(min(1.0, max(0.0, chance))), float(spins), n, "chain", finals)
+
+
+def _distribution(balances: list, chances) -> tuple[tuple[float, float], ...]:
+    """(balance, chance) ascending, the chances of equal balances added up;
+    each balance the value the run ends with (an int stays an int)."""
+    total: dict = {}
+    for b, p in zip(balances, chances, strict=True):
+        total[b] = total.get(b, 0.0) + float(p)
+    return tuple((b, float(min(1.0, max(0.0, total[b])))) for b in sorted(total))
 
 
 EXACT_IN_FLOATS = 2**53
@@ -134,9 +185,10 @@ def _floats_keep(scheme: _Scheme) -> bool:
     return all(type(v) is float or (type(v) is int and abs(v) < EXACT_IN_FLOATS) for v in values)
 
 
-def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None) -> np.ndarray:
+def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None):
     """Every state a run can reach: the loss's and the win's successor of
-    each (a state, or -1 for "yes", -2 for "no").
+    each (a state, or -1 - e for the e-th final balance), and the final
+    balances.
 
     A win leaves the balance higher than at the last win, and a loss takes
     it lower at the next step, so the states are the balances that a win
@@ -147,6 +199,7 @@ def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None) -> 
     spent. Two tops a last bit apart can come to one balance after the same
     losses; that state is then held once below each, with the same future."""
     tops = KeyIndex()
+    finals = _Finals()
     level = np.array([float(scheme.initial_balance)])
     tops.numbers(_bits(level))
     first_state: list[np.ndarray] = []  # the state of each top, a level at a time
@@ -155,7 +208,9 @@ def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None) -> 
     while level.size:
         found = []
         for s in range(0, level.size, _TOPS_A_PIECE):
-            succ, lengths, new = _below_tops(scheme, level[s : s + _TOPS_A_PIECE], tops, count)
+            succ, lengths, new = _below_tops(
+                scheme, level[s : s + _TOPS_A_PIECE], tops, count, finals
+            )
             first_state.append(count + np.cumsum(lengths) - lengths)
             count += len(succ)
             if count > max_states:
@@ -169,12 +224,13 @@ def _explore_arrays(scheme: _Scheme, max_states: int, status: Status | None) -> 
         if status is not None:
             status.update(f"{count:,} states found")
     tops.release()
+    finals.index.release()
     successors = np.concatenate(parts)
     del parts
     win = successors[:, 1]
     state_of = np.concatenate(first_state).astype(np.int32)
     successors[:, 1] = np.where(win >= 0, state_of[np.maximum(win, 0)], win)
-    return successors
+    return successors, np.concatenate(finals.values)
 
 
 _TOPS_A_PIECE = 1 << 12  # tops whose losses are followed at a time
@@ -185,11 +241,25 @@ def _bits(balances: np.ndarray) -> np.ndarray:
     return (balances + 0.0).view(np.int64)
 
 
-def _below_tops(scheme: _Scheme, top: np.ndarray, tops: KeyIndex, base: int):
+class _Finals:
+    """The final balances found, numbered in the order found."""
+
+    def __init__(self) -> None:
+        self.index = KeyIndex()
+        self.values: list[np.ndarray] = [np.zeros(0)]
+
+    def successors(self, balances: np.ndarray) -> np.ndarray:
+        """-1 - e for the final balance e of each of `balances`."""
+        numbers, first = self.index.numbers(_bits(balances))
+        self.values.append(balances[first])
+        return -1 - numbers
+
+
+def _below_tops(scheme: _Scheme, top: np.ndarray, tops: KeyIndex, base: int, finals: _Finals):
     """The states of the tops `top` and of the losses in a row below each,
     numbered top by top from `base`: their successors (the win's as the number of its
-    top, to be made a state's later), each top's count of states, and the
-    tops first reached here, in the order of their numbers."""
+    top, to be made a state's later; a run's end as its final balance's), each top's
+    count of states, and the tops first reached here, in the order of their numbers."""
     depth_rows, depth_wins, alive_at = [], [], []
     alive = np.arange(top.size)
     b = top
@@ -203,7 +273,9 @@ def _below_tops(scheme: _Scheme, top: np.ndarray, tops: KeyIndex, base: int):
         alive_at.append(alive)
         depth_wins.append(lost + float(pay))
         plays = (lost >= floor_next) & (lost < scheme.target)
-        depth_rows.append(np.where(lost >= scheme.target, _YES, _NO))
+        ending = np.zeros(alive.size, dtype=np.int64)
+        ending[~plays] = finals.successors(lost[~plays])
+        depth_rows.append(ending)
         alive, b = alive[plays], lost[plays]
         j += 1
     lengths = np.zeros(top.size, dtype=np.int64)
@@ -218,7 +290,8 @@ def _below_tops(scheme: _Scheme, top: np.ndarray, tops: KeyIndex, base: int):
     succ[at, 0] = np.where(last, np.concatenate(depth_rows), base + at + 1)
     floor0 = float(scheme.step(0)[0])
     plays = (wins >= floor0) & (wins < scheme.target)
-    win_succ = np.where(wins >= scheme.target, _YES, _NO).astype(np.int64)
+    win_succ = np.zeros(wins.size, dtype=np.int64)
+    win_succ[~plays] = finals.successors(wins[~plays])
     goes = np.flatnonzero(plays)
     numbers, first = tops.numbers(_bits(wins[goes]))
     win_succ[goes] = numbers
@@ -241,18 +314,33 @@ def engine_scheme_chance(base_unit, initial_balance, goal, max_loss) -> float:
     return engine_scheme_odds(base_unit, initial_balance, goal, max_loss).chance
 
 
+@dataclass
+class _Endings:
+    """The steps into the final balances: from which state, into which
+    final balance (its number), with what chance; the balances, in order."""
+
+    rows: list[int]
+    numbers: list[int]
+    probs: list[float]
+    values: list
+
+
 def _explore(scheme: _Scheme, max_states: int, status: Status | None):
     """Every state a run can reach from the start, breadth first; returns the
-    transitions among them (COO) and each state's one-step chance of "yes"."""
+    transitions among them (COO), each state's one-step chance of "yes", and
+    the steps into the final balances."""
     index = {(scheme.initial_balance, 0): 0}
     balances = [scheme.initial_balance]
     steps = [0]
     rows, cols, probs = [], [], []
     yes = []
     plays, ending, step = scheme.plays, scheme.ending, scheme.step
+    endings = _Endings([], [], [], [])
+    final_index: dict = {}
 
     def target(balance, k):
-        """The index of state (balance, k), new or known, or _YES / _NO."""
+        """The index of state (balance, k), new or known, or -1 - e for the
+        final balance e, "yes" or "no" as ending(balance) says."""
         key = (balance, k)
         j = index.get(key)
         if j is None:
@@ -263,7 +351,10 @@ def _explore(scheme: _Scheme, max_states: int, status: Status | None):
                 balances.append(balance)
                 steps.append(k)
             else:
-                j = ending(balance)
+                e = final_index.setdefault(balance, len(endings.values))
+                if e == len(endings.values):
+                    endings.values.append(balance)
+                j = -1 - e
             index[key] = j
         return j
 
@@ -278,10 +369,14 @@ def _explore(scheme: _Scheme, max_states: int, status: Status | None):
                 rows.append(i)
                 cols.append(j)
                 probs.append(p)
-            elif j == _YES:
-                p_yes += p
+            else:
+                endings.rows.append(i)
+                endings.numbers.append(-1 - j)
+                endings.probs.append(p)
+                if ending(endings.values[-1 - j]) == _YES:
+                    p_yes += p
         yes.append(p_yes)
         i += 1
         if status is not None and i % 4096 == 0:
             status.update(f"{i:,} of {len(balances):,} states found")
-    return rows, cols, probs, np.array(yes)
+    return rows, cols, probs, np.array(yes), endings

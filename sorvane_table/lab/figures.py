@@ -7,7 +7,7 @@ from __future__ import annotations
 
 from dataclasses import asdict, dataclass
 
-from ..base.errors import ChainError, TooManyStates
+from ..base.errors import NoExactOdds
 from .engine_chain import engine_scheme_odds
 from .estimate_noise import estimate_range, search_noise
 
@@ -34,7 +34,7 @@ def unit_odds(base_unit, balance, goal, loss_limit, estimate=None, status=None) 
             engine_scheme_odds(base_unit, balance, goal, loss_limit, status=status).chance,
             None,
         )
-    except (TooManyStates, ChainError) as exc:
+    except NoExactOdds as exc:
         exact, note = None, str(exc)
     low = high = None
     if exact is not None:

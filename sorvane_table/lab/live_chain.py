@@ -23,25 +23,30 @@ end, a chain too large) give no exact odds, with the reason.
 from __future__ import annotations
 
 import math
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 import numpy as np
 
-from ..base.errors import ChainError, NotExact, TooWide
+from ..base.errors import ChainError, NoExactOdds, NotExact, TooManyStates, TooWide
 from ..base.progress import Status
 from ..model import casino as casino_mod
 from ..model.ledger import half_back
 from ..model.money import to_cents
+from ..model.wheel import POCKETS
 from ..runs.stakes import Bounds, stake_at
+from ..runs.stop import KINDS
+from . import solvers
+from .distribution import spread
 from .key_index import KeyIndex
+from .limits import MAX_STATES, REFERENCE_MAX_STATES
 from .outcome_chain import solve_outcomes
 
-POCKETS = 37
 NUMBER_HITS = 16  # straight-up numbers other than zero
 CHANCE_HITS = 18  # the even-money chance
 MISSES = 2  # the two numbers backed by neither bet
+# The chances of a spin's outcomes, in the order of a state's successors.
+SPIN_CHANCES = (MISSES / POCKETS, NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine counts it as la partage whatever the host says
-MAX_STATES = 20_000_000
 _SAMPLED_LEVELS = 17  # levels explored alone to tell a chain too large
 _LEVEL_PIECE = 1 << 14  # states of a level whose successors are found at a time
 LARGEST_AMOUNT = 1e11  # floats keep every cent of amounts up to this, with room to spare
@@ -62,10 +67,20 @@ class LiveOdds:
     staked_numbers: float = 0.0  # money, the mean total staked straight up
     staked_chance: float = 0.0  # money, the mean total staked on the even-money chance
     la_partage: bool = False  # zero returns half the even-money stake
+    # Every final balance (money, ascending) with its exact chance.
+    final_balances: tuple[tuple[float, float], ...] = ()
+    # The exact chance of each stop that ends a run, by its name in STOPS.
+    stops: dict[str, float] = field(default_factory=dict)
 
     @property
     def expected_profit(self) -> float:
         return self.expected_final - self.start
+
+    @property
+    def profit_sd(self) -> float:
+        """The standard deviation of the profit per run (of the final
+        balance), from the exact distribution of the final balance."""
+        return spread(self.final_balances)
 
     @property
     def staked(self) -> float:
@@ -98,6 +113,7 @@ class _Step:
     chance_c: int  # payout of the even-money chance
     zero_c: int  # payout of zero
     stops: bool  # a table limit, or no stake now nor at any later step
+    over_limit: bool = False  # the stake is over a table limit
 
 
 class _Plan:
@@ -141,7 +157,7 @@ class _Plan:
             not round(float(per), 2) <= self.straight_max
             or not round(float(ec), 2) <= self.chance_max
         ):
-            return _Step(bet, 0, 0, 0, 0, True)
+            return _Step(bet, 0, 0, 0, 0, True, True)
         if per < 0 or ec < 0:
             raise NotExact("a negative stake: the engine books stakes the table never receives")
         idle = not bet > 0 and not self.later_stakes(k)
@@ -163,26 +179,52 @@ def _prog_list(progression) -> list[float]:
     return values or [2.0]
 
 
-def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = None) -> LiveOdds:
-    """Exact odds of one live run with `settings` on its simulated table.
-    Raises NotExact with the reason when the chain cannot follow the run to
-    the cent."""
+# The stops a run of the chain ends by, as `play` names them.
+STOPS = KINDS[:4]
+_GOAL, _LOSS_FLOOR, _TABLE_MAXIMUM, _NOTHING = range(4)
+assert STOPS == ("goal", "loss floor", "table maximum", "nothing to stake")
+
+
+def live_odds(
+    settings,
+    max_states: int = MAX_STATES,
+    status: Status | None = None,
+    solver: str = "auto",
+) -> LiveOdds:
+    """Exact odds of one live run with `settings` on its simulated table,
+    by the solver asked (see `solvers`). Raises NoExactOdds (NotExact,
+    TooManyStates, ChainError) with the reason when the chain cannot follow
+    the run to the cent."""
+    return solvers.answer(
+        solver,
+        lambda kernel: solvers.entry(kernel, "live_odds")(
+            settings, max_states=max_states, status=status
+        ),
+        lambda: reference_odds(settings, min(max_states, REFERENCE_MAX_STATES), status),
+    )
+
+
+def reference_odds(settings, max_states: int, status: Status | None = None) -> LiveOdds:
+    """The SciPy reference's answer of `live_odds`."""
     chain = chain_of(settings, max_states, status)
-    x = chain.solve()
+    solved = chain.solve()
+    x = solved.totals
     start = float(chain.ib)
     return LiveOdds(
-        won=_prob(x[0]),
-        lost=_prob(x[1]),
-        tied=_prob(x[2]),
-        table_limit=_prob(x[3]),
-        below_start=_prob(x[4]),
-        expected_final=float(x[5]) / 100,
-        expected_spins=float(x[6]),
+        won=_prob(x["won"]),
+        lost=_prob(x["lost"]),
+        tied=_prob(x["tied"]),
+        table_limit=_prob(x["table_limit"]),
+        below_start=_prob(x["below_start"]),
+        expected_final=x["final_c"] / 100,
+        expected_spins=x["spins"],
         states=chain.states,
         start=start,
-        staked_numbers=float(x[7]) / 100,
-        staked_chance=float(x[8]) / 100,
+        staked_numbers=x["numbers_c"] / 100,
+        staked_chance=x["chance_c"] / 100,
         la_partage=chain.plan.la_partage,
+        final_balances=solved.final_balances,
+        stops=solved.stops,
     )
 
 
@@ -209,7 +251,7 @@ def live_exact_or_reason(settings, **kwargs):
     """(LiveOdds, None), or (None, why the odds cannot be exact)."""
     try:
         return live_odds(settings, **kwargs), None
-    except NotExact as exc:
+    except NoExactOdds as exc:
         return None, str(exc)
 
 
@@ -222,6 +264,35 @@ def _solving(status: Status | None):
 
 def _prob(value) -> float:
     return float(min(1.0, max(0.0, value)))
+
+
+# What a run collects, by name: the columns of an ending (what a run ending
+# at a balance scores), then the rewards of each spin.
+ENDING_COLUMNS = ("won", "lost", "tied", "table_limit", "below_start", "final_c")
+REWARD_COLUMNS = ("spins", "numbers_c", "chance_c")
+
+
+@dataclass(frozen=True)
+class Solved:
+    totals: dict[str, float]  # ENDING_COLUMNS and REWARD_COLUMNS from the start
+    final_balances: tuple[tuple[float, float], ...]  # money, ascending, with its chance
+    stops: dict[str, float]  # the chance of each of STOPS
+
+    @classmethod
+    def of(cls, totals, ending_cents, ending_kinds, chances) -> Solved:
+        """From the totals and the chance of each ending (its balance in
+        cents and its stop)."""
+        named = {
+            name: float(v) for name, v in zip(ENDING_COLUMNS + REWARD_COLUMNS, totals, strict=True)
+        }
+        cents, at = np.unique(np.asarray(ending_cents, dtype=np.int64), return_inverse=True)
+        by_balance = np.bincount(at.reshape(-1), weights=chances, minlength=cents.size)
+        by_stop = np.bincount(np.asarray(ending_kinds), weights=chances, minlength=len(STOPS))
+        return cls(
+            named,
+            tuple((int(c) / 100, _prob(p)) for c, p in zip(cents, by_balance, strict=True)),
+            {name: _prob(p) for name, p in zip(STOPS, by_stop, strict=True)},
+        )
 
 
 class _Chain:
@@ -269,25 +340,62 @@ class _Chain:
         b = b_c / 100
         return b - s.bet < self.floor or b >= self.target or s.stops
 
-    def solve(self) -> np.ndarray:
+    def stop_kinds(self, b_c: np.ndarray, k: np.ndarray) -> np.ndarray:
+        """Which of STOPS ends a run at balances b_c (cents) before step k,
+        as `play` tells them: the loss floor or the goal that the balance
+        crossed, then the engine's tests before a bet."""
+        t = self._table.upto(int(k.max(initial=0)))
+        v = b_c / 100
+        return np.select(
+            [
+                v < self.floor,
+                v >= self.target,
+                v - t.bet[k] < self.floor,
+                t.over_limit[k],
+            ],
+            [_LOSS_FLOOR, _GOAL, _LOSS_FLOOR, _TABLE_MAXIMUM],
+            _NOTHING,
+        )
+
+    def solve(self) -> Solved:
         """The expected outcome columns, final balance (cents), settled
         spins and cents staked on the numbers and on the chance, from the
-        start."""
+        start; the chance of each final balance and of each stop."""
         if self.stops_before(self.ib_c, 0):
-            return np.array(self.ending(self.ib_c) + (0.0, 0.0, 0.0))
-        if self.surely_too_large():
-            raise NotExact(self._too_many())
-        successors, steps, ends = self._explore()
+            kind = self.stop_kinds(np.array([self.ib_c]), np.zeros(1, dtype=np.int64))
+            return Solved.of(self.ending(self.ib_c) + (0.0, 0.0, 0.0), [self.ib_c], kind, [1.0])
+        successors, steps, ends = self.explore()
+        ends_c, ends_kind = ends // len(STOPS), ends % len(STOPS)
         table = self._table
-        endings = np.array([self.ending(int(c)) for c in ends]).reshape(-1, 6)
+        endings = np.array([self.ending(int(c)) for c in ends_c]).reshape(-1, 6)
         used = int(steps.max()) + 1
         rewards = np.column_stack(
             [np.ones(used), table.numbers_c[:used], table.chance_stake_c[:used]]
         ).astype(float)
-        chances = (MISSES / POCKETS, NUMBER_HITS / POCKETS, CHANCE_HITS / POCKETS, 1 / POCKETS)
+        solution = self.solved(
+            successors, endings, steps, rewards, progress=_solving(self.status), ending_chances=True
+        )
+        assert solution.ending_chances is not None
+        solved = Solved.of(solution.totals, ends_c, ends_kind, solution.ending_chances)
+        spins = solved.totals["spins"]
+        if spins > LONGEST_EXPECTED_RUN:
+            raise NotExact(f"a run takes {spins:.3g} spins on average: practically never ends")
+        return solved
+
+    def explore(self):
+        """The chain explored (see _explore), after the quick refusal of a
+        chain surely too large."""
+        if self.surely_too_large():
+            raise TooManyStates(self._too_many())
+        return self._explore()
+
+    @staticmethod
+    def solved(successors, ending_values, steps, rewards, **options):
+        """solve_outcomes on a spin's four outcomes, its refusals told as
+        the live chain's."""
         try:
-            x = solve_outcomes(
-                successors, chances, endings, steps, rewards, progress=_solving(self.status)
+            return solve_outcomes(
+                successors, SPIN_CHANCES, ending_values, steps, rewards, **options
             )
         except TooWide:
             # The live chain's cycles that LU orders in a band are walks of
@@ -297,11 +405,10 @@ class _Chain:
                 "step for the chain to be solved: a larger base unit, or a smaller "
                 "goal or loss limit, makes the walk shorter"
             ) from None
+        except TooManyStates:
+            raise
         except ChainError as exc:
             raise NotExact(str(exc)) from None
-        if x[6] > LONGEST_EXPECTED_RUN:
-            raise NotExact(f"a run takes {x[6]:.3g} spins on average: practically never ends")
-        return x
 
     def surely_too_large(self) -> bool:
         """Whether the chain has more states than it may, told from a few of
@@ -339,9 +446,9 @@ class _Chain:
 
     def _explore(self, start_c: int | None = None):
         """The four successors of every state (a state's number, or -1 - e for
-        the e-th ending balance), each state's progression step, and the
-        ending balances. From start_c alone, a level: a climb above it ends
-        the run there."""
+        the e-th ending), each state's progression step, and the endings
+        (each balance in cents times len(STOPS), plus its stop). From
+        start_c alone, a level: a climb above it ends the run there."""
         floor, target = self.floor, self.target
         lo = math.floor(floor * 100) - 2  # no state below this balance (cents)
         top = math.ceil(target * 100) + 2  # nor at or above this one, nor its peak
@@ -417,11 +524,13 @@ class _Chain:
         goes = np.flatnonzero(~ends)
         numbers, first = self._index.numbers(self._keys(nb[goes], nk[goes], npk[goes]))
         if self._index.count > self.max_states:
-            raise NotExact(self._too_many())
+            raise TooManyStates(self._too_many())
         succ[goes] = numbers
         stop = np.flatnonzero(ends)
-        end_numbers, end_first = self._ending_index.numbers(nb[stop])
-        self._end_parts.append(nb[stop][end_first])
+        # An ending is a final balance and the stop that ended the run there.
+        end_keys = nb[stop] * len(STOPS) + self.stop_kinds(nb[stop], nk[stop])
+        end_numbers, end_first = self._ending_index.numbers(end_keys)
+        self._end_parts.append(end_keys[end_first])
         succ[stop] = -1 - end_numbers
         self._found.append(succ.reshape(-1, 4))
         new = goes[first]
@@ -447,6 +556,7 @@ class _StepTable:
         self.chance_c = np.array([s.chance_c for s in steps], dtype=np.int64)
         self.zero_c = np.array([s.zero_c for s in steps], dtype=np.int64)
         self.stops = np.array([s.stops for s in steps], dtype=bool)
+        self.over_limit = np.array([s.over_limit for s in steps], dtype=bool)
         self.after = np.array([self.plan.canonical(i + 1) for i in range(size)], dtype=np.int64)
         # Cents staked on the seventeen numbers and on the even-money chance.
         self.numbers_c = 17 * (self.straight_c // 36)

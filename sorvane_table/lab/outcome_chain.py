@@ -21,11 +21,24 @@ LU over an order in which I - Q is lower triangular but for a few entries:
 The pass takes whole blocks a piece at a time, each piece's steps into the
 pieces before it moved to its right-hand side, so that LU's memory is that of
 one piece. The residual of every state is checked at the end.
+
+The chance of each ending comes from a second pass over the same pieces in
+the opposite order: the expected visits v to each state from state 0 solve
+v (I - Q) = e_0, which is I - Q transposed, lower triangular the other way;
+a run ends in ending e with the chance that the visits step into it.
+
+References: J. G. Kemeny and J. L. Snell, Finite Markov Chains (1960),
+ch. III (absorbing chains, the fundamental matrix); R. E. Tarjan, Depth-first
+search and linear graph algorithms, SIAM J. Comput. 1 (1972) (strongly
+connected components); E. Cuthill and J. McKee, Reducing the bandwidth of
+sparse symmetric matrices (1969), reversed as A. George proposed (1971);
+X. S. Li, An overview of SuperLU, ACM TOMS 31 (2005) (the LU of each piece).
 """
 
 from __future__ import annotations
 
 from collections.abc import Callable
+from dataclasses import dataclass
 
 import numpy as np
 import scipy.sparse as sp
@@ -33,6 +46,7 @@ import scipy.sparse.linalg as spla
 from scipy.sparse.csgraph import connected_components, reverse_cuthill_mckee
 
 from ..base.errors import ChainError, TooWide
+from .residual import check_finite, check_residual
 
 # States LU factors at a time: a sixteenth of the chain, within these bounds
 # (whole blocks, so a piece may be larger).
@@ -46,6 +60,12 @@ _FILL_PER_STATE = 96
 _FILL_ANYWAY = 1 << 24
 
 
+@dataclass(frozen=True)
+class Solution:
+    totals: np.ndarray  # what a run from state 0 collects, one figure a column
+    ending_chances: np.ndarray | None  # the chance of each ending, where asked for
+
+
 def solve_outcomes(
     successors: np.ndarray,
     chances,
@@ -54,10 +74,12 @@ def solve_outcomes(
     group_rewards: np.ndarray,
     tolerance: float = 1e-12,
     progress: Callable[[int, int], None] | None = None,
-) -> np.ndarray:
+    ending_chances: bool = False,
+) -> Solution:
     """The totals collected from state 0: the columns of `ending_values`
     (what stepping into each ending collects), then those of `group_rewards`
-    (what each visit to a state of that group collects).
+    (what each visit to a state of that group collects); with
+    `ending_chances`, also the chance that a run ends in each ending.
 
     successors: (n, m) int32; successors[i, o] >= 0 is a transient state,
     -1 - e is ending e. chances: the m outcomes' chances. groups: (n,) index
@@ -67,7 +89,9 @@ def solve_outcomes(
     solver = _Solver(successors, [float(c) for c in chances], ending_values, groups, group_rewards)
     x = solver.solve(progress)
     solver.check(tolerance)
-    return x
+    if not ending_chances:
+        return Solution(x, None)
+    return Solution(x, solver.ending_chances(tolerance))
 
 
 class _Solver:
@@ -189,6 +213,7 @@ class _Solver:
             progress(0, self.n)  # the order takes a few seconds of a large chain
         order, block = self.order()
         allowed = _FILL_PER_STATE * self.n + _FILL_ANYWAY
+        self.pieces: list[tuple[int, int]] = []
         if self.fill > allowed:
             raise TooWide(
                 f"LU would add up to {self.fill:,} entries for the chain's cycles, "
@@ -205,10 +230,23 @@ class _Solver:
             end = min(self.n, start + piece)
             end = int(np.searchsorted(block, block[end - 1], side="right"))
             self._piece(start, end)
+            self.pieces.append((start, end))
             start = end
             if progress is not None:
                 progress(start, self.n)
         return self.x[position[0]]
+
+    def _steps(self, start: int, end: int, succ: np.ndarray):
+        """For each outcome, the rows of positions start..end-1 that step to
+        a transient state and that state's position."""
+        steps = []
+        for c in range(self.m):
+            on = np.flatnonzero(succ[:, c] >= 0)
+            at = self.position[succ[on, c]]
+            if np.any(at >= end):
+                raise ChainError("the chain's blocks are not in order")
+            steps.append((on, at))
+        return steps
 
     def _piece(self, start: int, end: int) -> None:
         """Solve positions start..end-1, whose steps lead inside them or to
@@ -217,35 +255,82 @@ class _Solver:
         rows = self.in_order[start:end]
         succ = self.succ[rows]
         rhs = self.collected(succ, rows)
-        r_parts, c_parts, v_parts = [np.arange(size)], [np.arange(size)], [np.ones(size)]
-        for c in range(self.m):
-            on = np.flatnonzero(succ[:, c] >= 0)
-            at = self.position[succ[on, c]]
-            if np.any(at >= end):
-                raise ChainError("the chain's blocks are not in order")
+        steps = self._steps(start, end, succ)
+        del succ
+        for c, (on, at) in enumerate(steps):
             solved = at < start
             rhs[on[solved]] += self.p[c] * self.x[at[solved]]
-            inside = on[~solved]
-            r_parts.append(inside)
-            c_parts.append(at[~solved] - start)
-            v_parts.append(np.full(inside.size, -self.p[c]))
-        del succ
+        lu = self._factor(start, end, steps)
+        self.x[start:end] = lu.solve(rhs).reshape(size, self.columns)
+
+    def _factor(self, start: int, end: int, steps):
+        """The LU of I - Q among positions start..end-1, from their steps."""
+        size = end - start
+        r_parts, c_parts, v_parts = [np.arange(size)], [np.arange(size)], [np.ones(size)]
+        for c, (on, at) in enumerate(steps):
+            inside = at >= start
+            r_parts.append(on[inside])
+            c_parts.append(at[inside] - start)
+            v_parts.append(np.full(int(inside.sum()), -self.p[c]))
         a = sp.csc_matrix(
             (np.concatenate(v_parts), (np.concatenate(r_parts), np.concatenate(c_parts))),
             shape=(size, size),
         )
         del r_parts, c_parts, v_parts
         try:
-            lu = spla.splu(a, permc_spec="NATURAL", diag_pivot_thresh=0.0, relax=1, panel_size=1)
+            return spla.splu(a, permc_spec="NATURAL", diag_pivot_thresh=0.0, relax=1, panel_size=1)
         except RuntimeError as exc:  # a zero pivot: some states never reach an ending
             raise ChainError(f"the chain has states that never end ({exc})") from None
-        del a
-        self.x[start:end] = lu.solve(rhs).reshape(size, self.columns)
+
+    # -- the chance of each ending ---------------------------------------------
+
+    def ending_chances(self, tolerance: float) -> np.ndarray:
+        """The chance that a run from state 0 ends in each ending: the
+        pieces last to first, each piece's visits v solving its part of
+        v (I - Q) = e_0 once the later pieces have stepped into it."""
+        endings = len(self.ends) - 1
+        inflow = np.zeros(self.n)  # e_0 and the visits stepping in, by position
+        inflow[self.position[0]] = 1.0
+        visits = np.empty(self.n)
+        reached = np.zeros(endings)
+        for start, end in reversed(self.pieces):
+            rows = self.in_order[start:end]
+            succ = self.succ[rows]
+            steps = self._steps(start, end, succ)
+            lu = self._factor(start, end, steps)
+            v = lu.solve(inflow[start:end], trans="T")
+            visits[start:end] = v
+            for c, (on, at) in enumerate(steps):
+                earlier = at < start
+                _scatter(inflow, at[earlier], self.p[c] * v[on[earlier]])
+                off = np.flatnonzero(succ[:, c] < 0)
+                reached += np.bincount(
+                    -1 - succ[off, c], weights=self.p[c] * v[off], minlength=endings
+                )
+        check_finite(visits)
+        self._check_visits(visits, tolerance)
+        return reached
+
+    def _check_visits(self, visits: np.ndarray, tolerance: float) -> None:
+        """max |e_0 + v Q - v| within tolerance * max(1, max |v|), over every
+        state, in a pass of its own."""
+        inflow = np.zeros(self.n)
+        inflow[self.position[0]] = 1.0
+        for s in range(0, self.n, _CHUNK):
+            rows = self.in_order[s : s + _CHUNK]
+            succ = self.succ[rows]
+            v = visits[s : s + _CHUNK]
+            for c in range(self.m):
+                on = np.flatnonzero(succ[:, c] >= 0)
+                _scatter(inflow, self.position[succ[on, c]], self.p[c] * v[on])
+        worst = float(np.max(np.abs(inflow - visits), initial=0.0))
+        check_residual(worst, float(np.max(np.abs(visits), initial=0.0)), tolerance)
 
     # -- the check -----------------------------------------------------------
 
     def check(self, tolerance: float) -> None:
-        """max |B - (I - Q) X| within tolerance * max(1, max |X|)."""
+        """max |B - (I - Q) X| within tolerance * max(1, max |X|), over
+        every state, in a pass of its own."""
         worst = 0.0
         largest = 1.0
         for s in range(0, self.n, _CHUNK):
@@ -253,20 +338,23 @@ class _Solver:
             rows = self.in_order[s : s + _CHUNK]
             succ = self.succ[rows]
             x = self.x[s : s + _CHUNK]
-            if not np.all(np.isfinite(x)):
-                raise ChainError(
-                    "the chain's solution is not finite: some runs practically never end"
-                )
+            check_finite(x)
             r = self.collected(succ, rows) - x
             for c in range(self.m):
                 on = np.flatnonzero(succ[:, c] >= 0)
                 r[on] += self.p[c] * self.x[self.position[succ[on, c]]]
             worst = max(worst, float(np.max(np.abs(r), initial=0.0)))
             largest = max(largest, float(np.max(np.abs(x), initial=0.0)))
-        if worst > tolerance * largest:
-            raise ChainError(
-                f"the chain could not be solved to {tolerance:g} (residual {worst:.3g})"
-            )
+        check_residual(worst, largest, tolerance)
+
+
+def _scatter(into: np.ndarray, at: np.ndarray, values: np.ndarray) -> None:
+    """into[at] += values, repeated positions adding up; the positions a
+    piece steps to lie close together, so the sum runs over their span only."""
+    if not at.size:
+        return
+    low = int(at.min())
+    into[low : int(at.max()) + 1] += np.bincount(at - low, weights=values)
 
 
 def _profile(graph: sp.csr_matrix, position: np.ndarray) -> int:

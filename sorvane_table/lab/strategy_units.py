@@ -31,6 +31,10 @@ def exact_dict(odds) -> dict:
         "house_edge_numbers": odds.number_edge,
         "house_edge_chance": odds.chance_edge,
         "house_take": odds.house_take,
+        # The exact distribution of the final balance: [balance, chance] pairs,
+        # ascending, and the standard deviation of the profit it gives.
+        "final_balance_distribution": [[b, p] for b, p in odds.final_balances],
+        "profit_sd": odds.profit_sd,
     }
 
 

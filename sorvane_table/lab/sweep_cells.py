@@ -110,7 +110,7 @@ def with_exact(
     its table (chance of winning, expected profit, chance of ending below the
     start, bets; where the chain follows it to the cent) and the engine's own
     scheme's chance. `live` and `scheme` are caches shared by the cells of a sweep."""
-    from ..base.errors import ChainError, TooManyStates
+    from ..base.errors import NoExactOdds
     from .engine_chain import engine_scheme_chance
     from .live_chain import live_exact_or_reason
 
@@ -134,7 +134,7 @@ def with_exact(
             scheme[scheme_key] = engine_scheme_chance(
                 settings.base_unit, balance, settings.goal, settings.loss_limit
             )
-        except (TooManyStates, ChainError):  # as odds has it: no exact chance then
+        except NoExactOdds:  # as odds has it: no exact chance then
             scheme[scheme_key] = None
     odds, why = live[key]
     if odds is None:

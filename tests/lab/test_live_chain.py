@@ -8,7 +8,7 @@ from fractions import Fraction
 
 import pytest
 
-from sorvane_table.base.errors import NotExact
+from sorvane_table.base.errors import TooManyStates
 from sorvane_table.lab import live_chain, outcome_chain
 from sorvane_table.lab.live_chain import chain_of, live_exact_or_reason, live_odds
 from sorvane_table.model.clock import VirtualClock
@@ -16,8 +16,9 @@ from sorvane_table.runs.one_run import play_once
 from sorvane_table.runs.settings import RunSettings
 from sorvane_table.runs.summary import wilson
 from support.chain_checks import assert_wald
-from support.reference_live_chain import reference_columns
+from support.reference_live_chain import reference_columns, reference_endings
 from support.suite import SANITIZED, Z999
+from support.twins import live, live_or_reason
 
 T, F, E = "Talvori Simulator", "French Roulette", "European Roulette"
 
@@ -35,8 +36,8 @@ SETTINGS = [
 
 
 def live_runs(engine, params, runs, first_seed):
-    """Outcomes, final balances and settled spins of `runs` live runs."""
-    won, finals, spins = 0, [], []
+    """Outcomes, final balances, settled spins and stops of `runs` live runs."""
+    won, finals, spins, stops = 0, [], [], []
     clock = VirtualClock(start=0.0)
     for seed in range(first_seed, first_seed + runs):
         result, _session = play_once(engine, params, clock, seed)
@@ -44,7 +45,8 @@ def live_runs(engine, params, runs, first_seed):
         won += result.outcome == "Won"
         finals.append(result.engine_balance)
         spins.append(result.spins)
-    return won, finals, spins
+        stops.append(result.stop.kind)
+    return won, finals, spins, stops
 
 
 def mean_interval(values):
@@ -60,16 +62,22 @@ def mean_interval(values):
     "base_unit, balance, goal, loss, progression, table, runs", SETTINGS, ids=lambda v: str(v)
 )
 def test_exact_odds_lie_in_the_99_9_intervals_of_live_runs(
-    table_host, base_unit, balance, goal, loss, progression, table, runs
+    table_host, base_unit, balance, goal, loss, progression, table, runs, solver
 ):
     params = RunSettings(base_unit, balance, goal, loss, tuple(progression), table=table)
-    odds, why = live_exact_or_reason(params)
+    odds, why = live_or_reason(params, solver)
     assert why is None
     assert_wald(odds)
     runs = max(40, runs // 4) if SANITIZED else runs
-    won, finals, spins = live_runs(table_host, params, runs, first_seed=9000)
+    won, finals, spins, stops = live_runs(table_host, params, runs, first_seed=9000)
     low, high = wilson(won, runs, Z999)
     assert low <= odds.won <= high, (odds.won, won / runs)
+    for kind, chance in odds.stops.items():
+        low, high = wilson(stops.count(kind), runs, Z999)
+        assert low <= chance <= high, (kind, chance, stops.count(kind) / runs)
+    # every balance a run ended with is one the exact distribution gives
+    possible = {round(b * 100) for b, p in odds.final_balances if p > 0}
+    assert {round(b * 100) for b in finals} <= possible
     low, high = mean_interval(finals)
     assert low <= odds.expected_final <= high, (odds.expected_final, (low, high))
     low, high = mean_interval(spins)
@@ -89,34 +97,59 @@ W = Fraction(1, 37)
         (E, (2 * 65 + 35 * 101) * W),
     ],
 )
-def test_one_spin_closed_form(table, final):
-    odds = live_odds(RunSettings(1, 100, 1, 35, (2.0,), table=table))
+def test_one_spin_closed_form(table, final, solver):
+    odds = live(RunSettings(1, 100, 1, 35, (2.0,), table=table), solver)
     assert odds.won == pytest.approx(float(35 * W), abs=1e-12)
     assert odds.table_limit == pytest.approx(float(2 * W), abs=1e-12)
     assert odds.below_start == pytest.approx(float(2 * W), abs=1e-12)
     assert odds.expected_final == pytest.approx(float(final), abs=1e-9)
     assert odds.expected_spins == pytest.approx(1.0, abs=1e-12)
     assert_wald(odds)
+    # 65 on a miss (then the floor stops the run), 101 on a hit, 110 on zero
+    # where la partage returns half the even-money stake
+    chances = {65: 2 * W, 101: 35 * W} if table == E else {65: 2 * W, 101: 34 * W, 110: W}
+    assert [b for b, _p in odds.final_balances] == sorted(chances)
+    assert dict(odds.final_balances) == pytest.approx(
+        {b: float(p) for b, p in chances.items()}, abs=1e-12
+    )
+    assert odds.stops == pytest.approx(
+        {
+            "goal": float(35 * W),
+            "loss floor": float(2 * W),
+            "table maximum": 0.0,
+            "nothing to stake": 0.0,
+        },
+        abs=1e-12,
+    )
+    mean = float(final)
+    sd = math.sqrt(sum(float(p) * (b - mean) ** 2 for b, p in chances.items()))
+    assert odds.profit_sd == pytest.approx(sd, rel=1e-12)
 
 
 @pytest.mark.parametrize(
-    "params, outcome",
+    "params, outcome, stop",
     [
-        (
-            RunSettings(100, 1000, 10, 500, (2.0,)),
-            "tied",
-        ),  # 100 straight up is over the limit of 50
-        (RunSettings(1, 100, 0, 50, (2.0,)), "won"),  # the goal is reached before a bet
-        (RunSettings(1, 100, 10, 34, (2.0,)), "tied"),  # the first stake (35) would pass the floor
-        (RunSettings(0.0002, 100, 10, 50, (0.5,)), "tied"),  # nothing is ever staked
-        (RunSettings(0, 100, 10, 50, (2.0,)), "tied"),
-        (RunSettings(1e12, 100, 10, 50, (2.0,)), "tied"),  # over every limit
+        # 100 straight up is over the limit of 50, but the stake of 3,500
+        # would pass the floor first
+        (RunSettings(100, 1000, 10, 500, (2.0,)), "tied", "loss floor"),
+        # 60 straight up is over the limit; the floor lies far below
+        (RunSettings(60, 100000, 10, 90000, (2.0,)), "tied", "table maximum"),
+        # the goal is reached before a bet
+        (RunSettings(1, 100, 0, 50, (2.0,)), "won", "goal"),
+        # the first stake (35) would pass the floor
+        (RunSettings(1, 100, 10, 34, (2.0,)), "tied", "loss floor"),
+        # nothing is ever staked
+        (RunSettings(0.0002, 100, 10, 50, (0.5,)), "tied", "nothing to stake"),
+        (RunSettings(0, 100, 10, 50, (2.0,)), "tied", "nothing to stake"),
+        (RunSettings(1e12, 100, 10, 50, (2.0,)), "tied", "loss floor"),  # over every limit
     ],
 )
-def test_runs_that_stop_before_the_first_bet(params, outcome):
-    odds = live_odds(params)
+def test_runs_that_stop_before_the_first_bet(params, outcome, stop, solver):
+    odds = live(params, solver)
     assert getattr(odds, outcome) == 1.0
     assert (odds.expected_final, odds.expected_spins) == (odds.start, 0.0)
+    assert odds.final_balances == ((odds.start, 1.0),) and odds.profit_sd == 0.0
+    assert odds.stops[stop] == 1.0 and sum(odds.stops.values()) == 1.0
     assert odds.below_start == 0.0  # ending at the start is not below it
     assert_wald(odds)
 
@@ -129,14 +162,14 @@ def test_runs_that_stop_before_the_first_bet(params, outcome):
         (RunSettings(0.1, 1e12, 10, 50, (2.0,)), "beyond what floats keep"),
     ],
 )
-def test_settings_the_chain_cannot_follow_give_a_reason(params, reason):
-    odds, why = live_exact_or_reason(params)
+def test_settings_the_chain_cannot_follow_give_a_reason(params, reason, solver):
+    odds, why = live_or_reason(params, solver)
     assert odds is None and reason in why
 
 
-def test_a_chain_larger_than_allowed_says_which_setting_to_change():
-    with pytest.raises(NotExact, match="more than 100 states: a larger base unit, or a smaller"):
-        live_odds(RunSettings(0.1, 100, 10, 50, (2.0,)), max_states=100)
+def test_a_chain_larger_than_allowed_says_which_setting_to_change(solver):
+    with pytest.raises(TooManyStates, match="more than 100 states: a larger base unit"):
+        live(RunSettings(0.1, 100, 10, 50, (2.0,)), solver, max_states=100)
 
 
 @pytest.mark.parametrize(
@@ -166,8 +199,8 @@ def test_a_chain_far_too_large_is_refused_before_it_is_explored(monkeypatch):
         return explore(self, start_c)
 
     monkeypatch.setattr(live_chain._Chain, "_explore", levels_only)
-    # far more states than the default limit of 2 * 10^7
-    with pytest.raises(NotExact, match="more than 20,000,000 states: a larger base unit"):
+    # far more states than the reference's limit of 2 * 10^7
+    with pytest.raises(TooManyStates, match="more than 20,000,000 states: a larger base unit"):
         live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)))
 
 
@@ -216,8 +249,16 @@ def first_way(settings):
     ],
     ids=str,
 )
-def test_the_chain_agrees_with_the_first_way(params):
-    odds = live_odds(params)
+def test_the_chain_agrees_with_the_first_way(params, solver):
+    odds = live(params, solver)
     for new, old in zip(columns(odds), first_way(params), strict=True):
         assert new == pytest.approx(old, rel=1e-12, abs=1e-12)
     assert_wald(odds)
+    finals, stops = reference_endings(params)
+    assert dict((round(b * 100), p) for b, p in odds.final_balances) == pytest.approx(
+        finals, abs=1e-12
+    )
+    assert odds.stops == pytest.approx(
+        {kind: stops.get(kind, 0.0) for kind in odds.stops}, abs=1e-12
+    )
+    assert set(stops) <= set(odds.stops)

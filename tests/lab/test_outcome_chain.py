@@ -16,10 +16,12 @@ REWARDS = np.array([[1.0, 3.0], [1.0, 7.0]])
 
 
 def dense(successors):
-    """X of (I - Q) X = B from state 0, with Q and B written out in full."""
+    """X of (I - Q) X = B from state 0, and the chance of each ending from
+    state 0, with Q, B and the steps into the endings written out in full."""
     n, m = successors.shape
     q = np.zeros((n, n))
     b = np.zeros((n, ENDINGS.shape[1] + REWARDS.shape[1]))
+    into = np.zeros((n, len(ENDINGS)))
     for i in range(n):
         for o in range(m):
             j = successors[i, o]
@@ -27,8 +29,10 @@ def dense(successors):
                 q[i, j] += CHANCES[o]
             else:
                 b[i, : ENDINGS.shape[1]] += CHANCES[o] * ENDINGS[-1 - j]
+                into[i, -1 - j] += CHANCES[o]
         b[i, ENDINGS.shape[1] :] = REWARDS[i % 2]
-    return np.linalg.solve(np.eye(n) - q, b)[0]
+    fundamental = np.linalg.inv(np.eye(n) - q)
+    return (fundamental @ b)[0], (fundamental @ into)[0]
 
 
 def random_chain(seed: int, n: int, reach: int, back_to_peak: bool) -> np.ndarray:
@@ -67,8 +71,11 @@ def test_the_chain_solves_as_numpy_solves_it_dense(
     monkeypatch.setattr(outcome_chain, "_SMALLEST_PIECE", 1)
     succ = random_chain(seed, n, reach, back_to_peak)
     groups = np.arange(n) % 2
-    x = solve_outcomes(succ, CHANCES, ENDINGS, groups, REWARDS)
-    assert x == pytest.approx(dense(succ), rel=1e-10, abs=1e-12)
+    solved = solve_outcomes(succ, CHANCES, ENDINGS, groups, REWARDS, ending_chances=True)
+    totals, ending_chances = dense(succ)
+    assert solved.totals == pytest.approx(totals, rel=1e-10, abs=1e-12)
+    assert solved.ending_chances == pytest.approx(ending_chances, rel=1e-10, abs=1e-12)
+    assert solved.ending_chances.sum() == pytest.approx(1.0, abs=1e-12)
 
 
 def test_states_that_never_end_are_refused():
