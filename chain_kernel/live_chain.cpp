@@ -46,7 +46,8 @@ constexpr double chance_zero = 1.0 / pockets;     // zero: straight up, and la p
 constexpr double wins_chance[3] = {chance_number, chance_even, chance_zero};
 constexpr double numbers_backed = 17.0;
 constexpr std::int64_t widest = std::int64_t{1} << 25;  // cents of balance the levels hold
-constexpr double band_bytes = 4.0e9;                    // a walk's LU may take this much
+constexpr double largest_amount = 1e11;     // doubles keep every cent up to this, with room
+constexpr double band_bytes = 4.0e9;        // a walk's LU may take this much
 constexpr std::int64_t key_room = 1 << 20;  // cents below the lowest state an ending may lie
 
 struct Failure {
@@ -247,7 +248,7 @@ private:
     };
     std::vector<Sent> sent_;
     long long block_states_ = 0, last_block_ = 0;
-    Sum block_spins_, block_numbers_, block_even_, block_change_;
+    Sum block_spins_, block_numbers_, block_even_, block_change_, block_hits_, hits_;
 
     // The walk of one level: its states in ascending balance and their visits.
     std::vector<std::int64_t> walk_;
@@ -279,6 +280,12 @@ private:
 
 LiveResult Solver::run() {
     const double start = s_.start, floor = s_.floor, target = s_.target;
+    const auto plain = [](double v) { return std::isfinite(v) && std::fabs(v) <= largest_amount; };
+    bool factors = !s_.progression.empty();
+    for (const double f : s_.progression) factors = factors && std::isfinite(f) && f > 0.0;
+    if (!plain(start) || !plain(floor) || !plain(target) || !(floor <= start) ||
+        !std::isfinite(s_.base_unit) || !factors)
+        throw Failure{Outcome::unsupported, "amounts the kernel does not follow to the cent"};
     start_c_ = cents_of(start);
     floor_c_ =
         first_cent(static_cast<std::int64_t>(std::floor(floor * 100.0)) - 2,
@@ -316,6 +323,7 @@ LiveResult Solver::run() {
     result_.expected_spins = spins_.value();
     result_.staked_numbers_c = numbers_c_.value();
     result_.staked_chance_c = even_c_.value();
+    result_.hit_chance = hits_.value();
     Sum total, change;
     for (const auto& [key, chance] : endings_) {
         const std::int64_t c = key / stop_kinds - key_room + lo_;
@@ -332,6 +340,9 @@ LiveResult Solver::run() {
     // and each spin's mean change give (Wald's identity).
     const double scale = std::max(1.0, std::fabs(mean) + std::fabs(wald));
     result_.residual = std::max(std::fabs(total.value() - 1.0), std::fabs(mean - wald) / scale);
+    // With some states hit, the runs that reach them have no final balance
+    // here: the chances of the endings and of a hit add up to one.
+    if (s_.hit_bet_c >= 0) result_.residual = std::fabs(total.value() + hits_.value() - 1.0);
     return result_;
 }
 
@@ -341,7 +352,7 @@ void Solver::block(std::int64_t peak, double inflow) {
     exits_.assign(exits_.size(), 0.0);
     sent_.clear();
     block_states_ = 0;
-    block_spins_ = block_numbers_ = block_even_ = block_change_ = Sum{};
+    block_spins_ = block_numbers_ = block_even_ = block_change_ = block_hits_ = Sum{};
     Level* cur = &levels_[0];
     Level* next = &levels_[1];
     cur->add(peak - lo_, 1.0);
@@ -354,6 +365,24 @@ void Solver::block(std::int64_t peak, double inflow) {
         const bool rises =
             step.after != k && step.gain[0] > 0 && step.gain[1] > 0 && step.gain[2] > 0;
         level_visits_ = 0.0;
+        if (step.bet_c > result_.largest_bet_c ||
+            (step.bet_c == result_.largest_bet_c && k < result_.largest_step)) {
+            result_.largest_bet_c = step.bet_c;
+            result_.largest_step = k;
+            result_.largest_bet = step.bet;
+        }
+        if (step.bet_c == s_.hit_bet_c) {
+            // A run that comes to this stake is hit: what enters the level
+            // ends there, and the level sends nothing on.
+            const std::int64_t top = peak - lo_;
+            for (std::int64_t i = cur->next(cur->low, top); i <= top; i = cur->next(i + 1, top)) {
+                block_hits_.add(cur->visits[static_cast<std::size_t>(i)]);
+                cur->clear(i);
+            }
+            cur->low = width_ + 1;
+            std::swap(cur, next);
+            continue;
+        }
         if (rises)
             sweep(*cur, *next, m);
         else
@@ -381,6 +410,7 @@ void Solver::block(std::int64_t peak, double inflow) {
     numbers_c_.add(visits * block_numbers_.value());
     even_c_.add(visits * block_even_.value());
     mean_change_c_.add(visits * block_change_.value());
+    hits_.add(visits * block_hits_.value());
 }
 
 // What state (c, k) with w visits sends on: its miss and its three wins, to
@@ -472,6 +502,8 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
                 walk_.push_back(j);
             }
         });
+        if (result_.states + block_states_ + static_cast<long long>(walk_.size()) > s_.max_states)
+            throw Failure{Outcome::too_many_states, ""};
         if ((s & 0xffff) == 0) check_limits();
     }
     std::sort(walk_.begin(), walk_.end());

@@ -25,6 +25,9 @@ struct LiveSettings {
     double even_max = 0.0;
     bool la_partage = false;
     long long max_states = 100'000'000;
+    // When at least 0: the states whose stake is this many cents end the
+    // run at once (they are hit), and hit_chance tells the chance of that.
+    std::int64_t hit_bet_c = -1;
 };
 
 // One final balance of a run and the stop that ended it, with its chance.
@@ -41,18 +44,23 @@ enum class Outcome {
     never_ends,       // some runs never end (a singular block)
     negative_stake,   // the engine books stakes the table never receives
     too_wide,         // balances span more cents than the kernel holds
+    unsupported,      // amounts the kernel does not follow (not finite, or too large)
     cancelled,
 };
 
 struct LiveResult {
     Outcome outcome = Outcome::solved;
-    std::string detail;             // why, when not solved
-    long long states = 0;           // transient states
-    double expected_spins = 0.0;    // settled bets per run
-    double staked_numbers_c = 0.0;  // cents, mean total staked straight up
-    double staked_chance_c = 0.0;   // cents, mean total staked on the chance
-    double residual = 0.0;          // the largest relative error the checks found
-    std::vector<Ending> endings;    // ascending by cents, then stop
+    std::string detail;              // why, when not solved
+    long long states = 0;            // transient states
+    double expected_spins = 0.0;     // settled bets per run
+    double staked_numbers_c = 0.0;   // cents, mean total staked straight up
+    double staked_chance_c = 0.0;    // cents, mean total staked on the chance
+    double residual = 0.0;           // the largest relative error the checks found
+    std::vector<Ending> endings;     // ascending by cents, then stop
+    std::int64_t largest_bet_c = 0;  // the largest stake any state places, in cents
+    long long largest_step = 0;      // the first step that stakes it
+    double largest_bet = 0.0;        // that stake as the engine holds it
+    double hit_chance = 0.0;         // the chance of a state staking hit_bet_c
 };
 
 // What the caller may watch and set while the chain is solved on another

@@ -32,6 +32,7 @@ const char* outcome_name(Outcome outcome) {
         case Outcome::never_ends: return "never ends";
         case Outcome::negative_stake: return "negative stake";
         case Outcome::too_wide: return "too wide";
+        case Outcome::unsupported: return "unsupported";
         case Outcome::cancelled: return "cancelled";
     }
     return "unknown";
@@ -116,27 +117,31 @@ PyObject* live_result(const LiveResult& r) {
         if (!item) return nullptr;
         PyTuple_SET_ITEM(endings.get(), static_cast<Py_ssize_t>(i), item);
     }
-    return Py_BuildValue("{s:s,s:s,s:L,s:d,s:d,s:d,s:d,s:O}", "outcome", outcome_name(r.outcome),
-                         "detail", r.detail.c_str(), "states", r.states, "expected_spins",
-                         r.expected_spins, "staked_numbers_c", r.staked_numbers_c,
+    return Py_BuildValue("{s:s,s:s,s:L,s:d,s:d,s:d,s:d,s:O,s:L,s:L,s:d,s:d}", "outcome",
+                         outcome_name(r.outcome), "detail", r.detail.c_str(), "states", r.states,
+                         "expected_spins", r.expected_spins, "staked_numbers_c", r.staked_numbers_c,
                          "staked_chance_c", r.staked_chance_c, "residual", r.residual, "endings",
-                         endings.get());
+                         endings.get(), "largest_bet_c", static_cast<long long>(r.largest_bet_c),
+                         "largest_step", r.largest_step, "largest_bet", r.largest_bet, "hit_chance",
+                         r.hit_chance);
 }
 
 PyObject* live(PyObject*, PyObject* args, PyObject* kwargs) {
-    static const char* names[] = {"base_unit",  "progression",  "start",    "floor",
-                                  "target",     "straight_max", "even_max", "la_partage",
-                                  "max_states", "progress",     nullptr};
+    static const char* names[] = {"base_unit",  "progression",  "start",     "floor",
+                                  "target",     "straight_max", "even_max",  "la_partage",
+                                  "max_states", "progress",     "hit_bet_c", nullptr};
     sorvane::chain::LiveSettings s;
+    long long hit = -1;
     PyObject* progression = nullptr;
     PyObject* report = Py_None;
     int la_partage = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "dOddddd|pLO:live", const_cast<char**>(names),
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "dOddddd|pLOL:live", const_cast<char**>(names),
                                      &s.base_unit, &progression, &s.start, &s.floor, &s.target,
                                      &s.straight_max, &s.even_max, &la_partage, &s.max_states,
-                                     &report))
+                                     &report, &hit))
         return nullptr;
     s.la_partage = la_partage != 0;
+    s.hit_bet_c = hit;
     s.progression.clear();
     if (!read_progression(progression, s.progression)) return nullptr;
     if (report != Py_None && !PyCallable_Check(report)) {
@@ -186,7 +191,7 @@ PyMethodDef methods[] = {
     {"live", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(live)),
      METH_VARARGS | METH_KEYWORDS,
      "live(base_unit, progression, start, floor, target, straight_max, even_max, "
-     "la_partage=False, max_states=10**8, progress=None) -> dict\n"
+     "la_partage=False, max_states=10**8, progress=None, hit_bet_c=-1) -> dict\n"
      "The exact odds of the strategy played, from plain numbers."},
     {"scheme", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(scheme)),
      METH_VARARGS | METH_KEYWORDS,

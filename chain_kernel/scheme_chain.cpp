@@ -28,8 +28,9 @@ namespace {
 
 constexpr double win_chance = 13.0 / 37.0;
 constexpr double loss_chance = 1.0 - win_chance;
-constexpr long long deepest = (1 << 16) - 1;               // losses in a row the chain follows
-constexpr double exact_whole = 9007199254740992.0 / 64.0;  // Fibonacci numbers held exactly
+constexpr long long deepest = (1 << 16) - 1;      // losses in a row the chain follows
+constexpr double exact_int = 9007199254740992.0;  // 2**53: every whole number below is a double
+constexpr double exact_whole = exact_int / 64.0;  // Fibonacci numbers held exactly
 
 struct Failure {
     Outcome outcome;
@@ -77,7 +78,7 @@ private:
             b_ = c;
         }
         if (!(a_ < exact_whole))
-            throw Failure{Outcome::too_wide, "the progression's stakes outgrow the doubles"};
+            throw Failure{Outcome::unsupported, "the progression's stakes outgrow the doubles"};
         return a_;
     }
 };
@@ -87,6 +88,9 @@ private:
 SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
     SchemeResult result;
     try {
+        const auto plain = [](double v) { return std::isfinite(v) && std::fabs(v) < exact_whole; };
+        if (!plain(s.start) || !plain(s.lower) || !plain(s.target) || !std::isfinite(s.base_unit))
+            throw Failure{Outcome::unsupported, "amounts the kernel does not follow"};
         Scheme scheme(s);
         FlatMap inflow;  // the tops, by their balance: the chance of reaching each
         std::priority_queue<double, std::vector<double>, std::greater<double>> tops;
@@ -115,7 +119,7 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
                 mean_change.add(visits * (win_chance * (won - b) + loss_chance * (lost - b)));
                 if (scheme.plays(won, 0)) {
                     if (!(won > top))
-                        throw Failure{Outcome::too_wide, "a win falls back below its top"};
+                        throw Failure{Outcome::unsupported, "a win falls back below its top"};
                     double& reached = inflow.at(key_of(won), fresh);
                     if (fresh) tops.push(won + 0.0);
                     reached += visits * win_chance;

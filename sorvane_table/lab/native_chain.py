@@ -5,9 +5,10 @@ numbers: the base unit and progression, the start, loss floor and goal as
 the engine holds them, the table's maxima and la partage. It stakes with the
 engine's own arithmetic on doubles and solves the chain with the
 interpreter's lock released, on a thread of its own; Ctrl-C stops it within
-a slice of 0.1 s. What it cannot follow as the engine would (amounts that
-are not plain doubles, settings the reference chain refuses) raises
-NotExact with the reason, so that the SciPy reference can answer instead.
+a slice of 0.1 s. Settings the reference chain refuses too raise the same
+NotExact; what the kernel alone cannot follow as the engine would (amounts
+that are not plain doubles, spans wider than it holds) raises
+KernelDeclines, so that the SciPy reference answers instead.
 
 The final balances come back with the stop that ended each run; the odds
 are read off them with the very comparisons the reference chain makes.
@@ -20,42 +21,49 @@ import math
 from functools import cache
 from types import ModuleType
 
-from ..base.errors import ChainError, EngineMissing, NotExact
+from ..base.errors import (
+    ChainError,
+    EngineMissing,
+    KernelDeclines,
+    KernelMissing,
+    NotExact,
+    TooManyStates,
+)
 from ..base.progress import Status
 from ..host.locate import module_file
-from ..runs.stop import KINDS
 from .engine_chain import SchemeOdds, _floats_keep, _Scheme
-from .live_chain import LONGEST_EXPECTED_RUN, MAX_STATES, LiveOdds, chain_of
+from .largest_stake import LargestStake
+from .limits import MAX_STATES
+from .live_chain import LONGEST_EXPECTED_RUN, STOPS, LiveOdds, chain_of
 
 EXACT_IN_FLOATS = 2**53
-TOLERANCE = 1e-12  # the kernel's checks, relative to the largest value checked
-STOPS = KINDS[:4]  # the kernel's stop indices: goal, loss floor, table maximum, nothing to stake
+CHECKED_TO = 1e-9  # the kernel's own checks (chances add to one, Wald's identity), relative
 
 
 @cache
-def kernel() -> ModuleType:
-    """The built kernel module, from the build folder or beside the package."""
+def _module() -> ModuleType | None:
     try:
         path = str(module_file("chain_kernel", "_chain_kernel"))
     except EngineMissing:
         found = importlib.util.find_spec("sorvane_table._chain_kernel")
         if found is None or found.origin is None:
-            raise
+            return None
         path = found.origin
     spec = importlib.util.spec_from_file_location("_chain_kernel", path)
     if spec is None or spec.loader is None:
-        raise EngineMissing(f"cannot load the chain kernel from {path}")
+        return None
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
 
 
-def available() -> bool:
-    try:
-        kernel()
-    except (EngineMissing, ImportError, OSError):
-        return False
-    return True
+def kernel() -> ModuleType:
+    """The built kernel module, from the build folder or beside the package;
+    KernelMissing when it is not built."""
+    module = _module()
+    if module is None:
+        raise KernelMissing("the native chain kernel is not built")
+    return module
 
 
 def _double(value, what: str) -> float:
@@ -65,14 +73,13 @@ def _double(value, what: str) -> float:
         return value
     if type(value) is int and abs(value) < EXACT_IN_FLOATS:
         return float(value)
-    raise NotExact(f"the {what} {value!r} is not a number the kernel stakes with as the engine")
+    raise KernelDeclines(f"the {what} {value!r} needs Python's own number semantics")
 
 
-def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = None) -> LiveOdds:
-    """Exact odds of one live run with `settings`, from the kernel. Raises
-    NotExact with the reason when the chain cannot be had or the kernel
-    cannot follow the engine's arithmetic."""
-    chain = chain_of(settings, max_states)  # the reference's own refusals
+def _solve_live(settings, max_states: int, status: Status | None, hit_bet_c: int = -1):
+    """The kernel's answer for the chain of `settings` (the reference's own
+    refusals first), and the chain's bounds."""
+    chain = chain_of(settings, max_states)
     plan = chain.plan
     report = None
     if status is not None:
@@ -88,14 +95,24 @@ def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = No
         la_partage=plan.la_partage,
         max_states=max_states,
         progress=report,
+        hit_bet_c=hit_bet_c,
     )
     _refused(answer, max_states)
+    return answer, chain
+
+
+def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = None) -> LiveOdds:
+    """Exact odds of one live run with `settings`, from the kernel. Raises
+    NoExactOdds with the reason when the chain cannot be had, KernelDeclines
+    when the kernel cannot follow the engine's arithmetic."""
+    answer, chain = _solve_live(settings, max_states, status)
+    plan = chain.plan
     ib, floor, target = chain.ib, chain.floor, chain.target
     ib_c = round(float(ib) * 100)
     won = lost = tied = limit = below = final = 0.0
     stops = dict.fromkeys(STOPS, 0.0)
     finals: dict[int, float] = {}
-    for cents, stop, chance in answer["endings"]:
+    for cents, stop, chance in answer["endings"]:  # ascending by cents
         b = cents / 100
         if b >= target:
             won += chance
@@ -126,7 +143,27 @@ def live_odds(settings, max_states: int = MAX_STATES, status: Status | None = No
         staked_numbers=answer["staked_numbers_c"] / 100,
         staked_chance=answer["staked_chance_c"] / 100,
         la_partage=plan.la_partage,
+        final_balances=tuple((c / 100, _prob(p)) for c, p in finals.items()),
+        stops={name: _prob(p) for name, p in stops.items()},
     )
+
+
+def largest_stake_odds(
+    settings, max_states: int = MAX_STATES, status: Status | None = None
+) -> LargestStake:
+    """The largest stake a live run with `settings` can place and the exact
+    chance that a run places it, from the kernel: one solve finds the
+    stake, a second makes the states that stake it absorbing."""
+    answer, chain = _solve_live(settings, max_states, status)
+    states = answer["states"]
+    if not states:
+        return LargestStake(0.0, 0, 1.0, 0)
+    largest, step = answer["largest_bet_c"], answer["largest_step"]
+    stake = answer["largest_bet"]
+    if chain.plan.step(0).bet_c == largest:  # the first bet is the largest
+        return LargestStake(stake, step, 1.0, states)
+    hit, _ = _solve_live(settings, max_states, status, hit_bet_c=largest)
+    return LargestStake(stake, step, _prob(hit["hit_chance"]), states)
 
 
 def engine_scheme_odds(
@@ -139,16 +176,17 @@ def engine_scheme_odds(
 ) -> SchemeOdds:
     """The exact chance that `Sorvane_Simulator(base_unit, initial_balance,
     goal, max_loss)` answers "yes", with the expected number of spins, from
-    the kernel. Raises NotExact when the scheme's amounts are not plain
-    doubles (the reference follows Python's ints then)."""
+    the kernel. Raises KernelDeclines when the scheme's amounts are not
+    plain doubles (the reference follows Python's ints then)."""
     scheme = _Scheme(base_unit, initial_balance, goal, max_loss)
+    unplayed = ((float(initial_balance), 1.0),)  # no spin: the balance stays
     if not scheme.plays(initial_balance, 0):
         yes = scheme.ending(initial_balance) == -1
-        return SchemeOdds(1.0 if yes else 0.0, 0.0, 0, "no draw")
+        return SchemeOdds(1.0 if yes else 0.0, 0.0, 0, "no draw", unplayed)
     if scheme.cannot_rise():
-        return SchemeOdds(0.0, 0.0, 0, "cannot rise")
+        return SchemeOdds(0.0, 0.0, 0, "cannot rise", unplayed)
     if not _floats_keep(scheme):
-        raise NotExact("the scheme's amounts are ints that doubles do not hold")
+        raise KernelDeclines("the scheme's amounts are ints that doubles do not hold")
     report = None
     if status is not None:
         report = lambda done: status.update(f"solving the chain: {done:,} states")  # noqa: E731
@@ -162,21 +200,23 @@ def engine_scheme_odds(
     )
     _refused(answer, max_states)
     target = scheme.target
-    chance = math.fsum(c for balance, c in answer["endings"] if balance >= target)
-    return SchemeOdds(_prob(chance), answer["expected_spins"], answer["states"], "chain")
+    endings = answer["endings"]  # ascending by balance, each balance once
+    chance = math.fsum(c for balance, c in endings if balance >= target)
+    finals = tuple((balance, _prob(c)) for balance, c in endings)
+    return SchemeOdds(_prob(chance), answer["expected_spins"], answer["states"], "chain", finals)
 
 
 def _refused(answer: dict, max_states: int) -> None:
     """Raise what the kernel's outcome means for the caller."""
     outcome = answer["outcome"]
     if outcome == "solved":
-        if not answer["residual"] <= 1e-9:
+        if not answer["residual"] <= CHECKED_TO:
             raise ChainError(f"the chain could not be solved (residual {answer['residual']:.3g})")
         return
     if outcome == "too many states":
         # The balance only moves the chain: the goal, the loss limit and the
         # base unit set its size.
-        raise NotExact(
+        raise TooManyStates(
             f"the chain has more than {max_states:,} states: a larger base "
             "unit, or a smaller goal or loss limit, makes it smaller"
         )
@@ -184,11 +224,9 @@ def _refused(answer: dict, max_states: int) -> None:
         raise NotExact("the progression takes more than 4096 steps")
     if outcome == "never ends":
         raise NotExact("the chain has states that never end")
-    if outcome == "too wide":
-        raise NotExact(
-            f"{answer['detail']}: a larger base unit, or a smaller goal or loss limit, "
-            "makes it smaller"
-        )
+    if outcome in ("too wide", "unsupported"):
+        # Amounts or spans the kernel does not hold: the reference may.
+        raise KernelDeclines(answer["detail"] or outcome)
     raise NotExact(answer["detail"] or outcome)
 
 

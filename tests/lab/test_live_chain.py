@@ -201,7 +201,7 @@ def test_a_chain_far_too_large_is_refused_before_it_is_explored(monkeypatch):
     monkeypatch.setattr(live_chain._Chain, "_explore", levels_only)
     # far more states than the reference's limit of 2 * 10^7
     with pytest.raises(TooManyStates, match="more than 20,000,000 states: a larger base unit"):
-        live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)))
+        live_odds(RunSettings(0.01, 1000, 100, 900, (2.0,)), solver="reference")
 
 
 def test_a_chain_whose_walks_lu_would_fill_too_far_is_refused(monkeypatch):
@@ -209,7 +209,9 @@ def test_a_chain_whose_walks_lu_would_fill_too_far_is_refused(monkeypatch):
     # after every loss; here any fill at all is too much
     monkeypatch.setattr(outcome_chain, "_FILL_PER_STATE", 0)
     monkeypatch.setattr(outcome_chain, "_FILL_ANYWAY", 0)
-    odds, why = live_exact_or_reason(RunSettings(0.1, 100, 10, 50, (2.0, 1.0), table=T))
+    odds, why = live_exact_or_reason(
+        RunSettings(0.1, 100, 10, 50, (2.0, 1.0), table=T), solver="reference"
+    )
     assert odds is None
     assert "walks up and down over too many cents" in why and "a larger base unit" in why
 

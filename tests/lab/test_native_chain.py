@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from sorvane_table.base.errors import NotExact
+from sorvane_table.base.errors import KernelDeclines, NoExactOdds, NotExact
 from sorvane_table.lab import engine_chain, live_chain, native_chain
 from sorvane_table.runs.settings import RunSettings
 from support.chain_checks import assert_wald
@@ -84,7 +84,7 @@ def test_the_kernel_refuses_what_the_reference_refuses(case, reason):
     ],
 )
 def test_the_kernel_refuses_a_chain_too_large(case, limit, reason):
-    with pytest.raises(NotExact, match=reason):
+    with pytest.raises(NoExactOdds, match=reason):
         native_chain.live_odds(settings(case), max_states=limit)
 
 
@@ -110,7 +110,7 @@ def test_the_kernel_gives_the_reference_schemes_figures(args):
 
 
 def test_the_kernel_leaves_ints_past_the_doubles_to_the_reference():
-    with pytest.raises(NotExact, match="ints that doubles do not hold"):
+    with pytest.raises(KernelDeclines, match="ints that doubles do not hold"):
         native_chain.engine_scheme_odds(1, 2**60, 10, 50)
 
 
