@@ -35,11 +35,11 @@ ENGINE = {
 _ONE = r"""
 import sys, time
 from sorvane_table.runs.settings import RunSettings
-if sys.argv[3] == "native":
-    from sorvane_table.lab.native_chain import engine_scheme_odds, live_odds
-else:
-    from sorvane_table.lab.engine_chain import engine_scheme_odds
-    from sorvane_table.lab.live_chain import live_odds
+from functools import partial
+from sorvane_table.lab.engine_chain import engine_scheme_odds
+from sorvane_table.lab.live_chain import live_odds
+live_odds = partial(live_odds, solver=sys.argv[3])
+engine_scheme_odds = partial(engine_scheme_odds, solver=sys.argv[3])
 
 def status(key):
     with open("/proc/self/status") as f:

@@ -35,6 +35,28 @@ public:
         return keys_[i] == key ? values_[i] : 0.0;
     }
 
+    // The value of `key` (0.0 when absent), and the key removed: the slots
+    // after it move back into the gap, so that no probe sequence breaks.
+    double take(std::uint64_t key) {
+        std::size_t i = slot(key);
+        while (keys_[i] != empty && keys_[i] != key) i = (i + 1) & mask_;
+        if (keys_[i] == empty) return 0.0;
+        const double value = values_[i];
+        for (std::size_t j = (i + 1) & mask_; keys_[j] != empty; j = (j + 1) & mask_) {
+            const std::size_t home = slot(keys_[j]);
+            // The entry at j may fill the gap at i unless its home lies
+            // cyclically in (i, j].
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays) continue;
+            keys_[i] = keys_[j];
+            values_[i] = values_[j];
+            i = j;
+        }
+        keys_[i] = empty;
+        --count_;
+        return value;
+    }
+
     template <typename Visit>
     void each(Visit visit) const {
         for (std::size_t i = 0; i < keys_.size(); ++i)

@@ -92,7 +92,7 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
         if (!plain(s.start) || !plain(s.lower) || !plain(s.target) || !std::isfinite(s.base_unit))
             throw Failure{Outcome::unsupported, "amounts the kernel does not follow"};
         Scheme scheme(s);
-        FlatMap inflow;  // the tops, by their balance: the chance of reaching each
+        FlatMap inflow;  // the tops waiting, by their balance: the chance of reaching each
         std::priority_queue<double, std::vector<double>, std::greater<double>> tops;
         FlatMap endings;
         bool fresh = false;
@@ -106,7 +106,7 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
         while (!tops.empty()) {
             const double top = tops.top();
             tops.pop();
-            double visits = inflow.find(key_of(top));
+            double visits = inflow.take(key_of(top));  // only the waiting tops stay held
             double b = top;
             for (long long j = 0;; ++j) {
                 if (j >= deepest)
