@@ -3,6 +3,8 @@
 // std::unordered_map keeps) would cost more than the chains' own work.
 #pragma once
 
+#include "capi/portability.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +35,14 @@ public:
         std::size_t i = slot(key);
         while (keys_[i] != empty && keys_[i] != key) i = (i + 1) & mask_;
         return keys_[i] == key ? values_[i] : 0.0;
+    }
+
+    // Asks for the slot of `key` ahead of its lookup: the maps are far
+    // larger than the caches.
+    void prefetch(std::uint64_t key) const noexcept {
+        const std::size_t i = slot(key);
+        capi::prefetch(&keys_[i]);
+        capi::prefetch(&values_[i]);
     }
 
     // The value of `key` (0.0 when absent), and the key removed: the slots

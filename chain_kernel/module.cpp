@@ -106,9 +106,26 @@ bool read_progression(PyObject* sequence, std::vector<double>& out) {
     return true;
 }
 
+// The collector paused while a result's many small tuples are built: they
+// hold only numbers, and a pass over the heap every few hundred of them
+// would cost more than the chain.
+class CollectorPaused {
+public:
+    CollectorPaused() : was_(PyGC_Disable()) {}
+    ~CollectorPaused() {
+        if (was_) PyGC_Enable();
+    }
+    CollectorPaused(const CollectorPaused&) = delete;
+    CollectorPaused& operator=(const CollectorPaused&) = delete;
+
+private:
+    int was_;
+};
+
 // The result as a dict of plain numbers; endings as a tuple of (cents,
 // stop index, chance), ascending.
 PyObject* live_result(const LiveResult& r) {
+    const CollectorPaused paused;
     capi::Ref endings = capi::Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(r.endings.size())));
     if (!endings) return nullptr;
     for (std::size_t i = 0; i < r.endings.size(); ++i) {
@@ -173,6 +190,7 @@ PyObject* scheme(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!run_released([&] { result = sorvane::chain::solve_scheme(s, progress); }, progress,
                       report))
         return nullptr;
+    const CollectorPaused paused;
     capi::Ref endings =
         capi::Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(result.endings.size())));
     if (!endings) return nullptr;

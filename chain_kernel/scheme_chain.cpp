@@ -103,10 +103,18 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
         inflow.at(key_of(start), fresh) = 1.0;
         tops.push(start);
         Sum spins, mean_change;  // the visits, and Wald's: visits times each spin's mean change
+        struct Below {
+            double at, lost, won, visits;
+            bool goes;  // the win leads to a top
+        };
+        std::vector<Below> below;
         while (!tops.empty()) {
             const double top = tops.top();
             tops.pop();
             double visits = inflow.take(key_of(top));  // only the waiting tops stay held
+            // The losses in a row below the top first, then what each of
+            // them sends on: the map's slots are asked for in between.
+            below.clear();
             double b = top;
             for (long long j = 0;; ++j) {
                 if (j >= deepest)
@@ -114,25 +122,32 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
                 const Scheme::Step step = scheme.at(j);
                 const double lost = b - step.bet;
                 const double won = lost + step.pay;
-                ++result.states;
-                spins.add(visits);
-                mean_change.add(visits * (win_chance * (won - b) + loss_chance * (lost - b)));
-                if (scheme.plays(won, 0)) {
-                    if (!(won > top))
-                        throw Failure{Outcome::unsupported, "a win falls back below its top"};
-                    double& reached = inflow.at(key_of(won), fresh);
-                    if (fresh) tops.push(won + 0.0);
-                    reached += visits * win_chance;
-                } else {
-                    end(won, visits * win_chance);
-                }
-                if (!scheme.plays(lost, j + 1)) {
-                    end(lost, visits * loss_chance);
-                    break;
-                }
+                const bool goes = scheme.plays(won, 0);
+                below.push_back({b, lost, won, visits, goes});
+                if (goes)
+                    inflow.prefetch(key_of(won));
+                else
+                    endings.prefetch(key_of(won));
+                if (!scheme.plays(lost, j + 1)) break;
                 visits *= loss_chance;
                 b = lost;
             }
+            for (const Below& d : below) {
+                ++result.states;
+                spins.add(d.visits);
+                mean_change.add(d.visits *
+                                (win_chance * (d.won - d.at) + loss_chance * (d.lost - d.at)));
+                if (d.goes) {
+                    if (!(d.won > top))
+                        throw Failure{Outcome::unsupported, "a win falls back below its top"};
+                    double& reached = inflow.at(key_of(d.won), fresh);
+                    if (fresh) tops.push(d.won + 0.0);
+                    reached += d.visits * win_chance;
+                } else {
+                    end(d.won, d.visits * win_chance);
+                }
+            }
+            end(below.back().lost, below.back().visits * loss_chance);
             if (result.states > s.max_states) throw Failure{Outcome::too_many_states, ""};
             if (progress.cancel.load(std::memory_order_relaxed))
                 throw Failure{Outcome::cancelled, ""};
