@@ -199,10 +199,10 @@ PyObject* scheme(PyObject*, PyObject* args, PyObject* kwargs) {
         if (!item) return nullptr;
         PyTuple_SET_ITEM(endings.get(), static_cast<Py_ssize_t>(i), item);
     }
-    return Py_BuildValue("{s:s,s:s,s:L,s:d,s:d,s:O}", "outcome", outcome_name(result.outcome),
+    return Py_BuildValue("{s:s,s:s,s:L,s:d,s:d,s:d,s:O}", "outcome", outcome_name(result.outcome),
                          "detail", result.detail.c_str(), "states", result.states, "expected_spins",
-                         result.expected_spins, "residual", result.residual, "endings",
-                         endings.get());
+                         result.expected_spins, "chance", result.chance, "residual",
+                         result.residual, "endings", endings.get());
 }
 
 PyMethodDef methods[] = {

@@ -154,13 +154,15 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
             progress.states.store(result.states, std::memory_order_relaxed);
         }
         result.expected_spins = spins.value();
-        Sum total, change;
+        Sum total, change, yes;
         endings.each([&](std::uint64_t key, double chance) {
             const double balance = std::bit_cast<double>(key);
-            result.endings.emplace_back(balance, chance);
+            result.endings.emplace_back(balance, std::clamp(chance, 0.0, 1.0));
             total.add(chance);
             change.add(chance * (balance - start));
+            if (balance >= s.target) yes.add(chance);
         });
+        result.chance = yes.value();
         const double mean = change.value();
         std::sort(result.endings.begin(), result.endings.end());
         // Checks that share nothing with the sweep: the chances add up to

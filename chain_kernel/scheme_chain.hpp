@@ -22,6 +22,7 @@ struct SchemeResult {
     std::string detail;
     long long states = 0;
     double expected_spins = 0.0;
+    double chance = 0.0;  // of a final balance at or above the target: "yes"
     double residual = 0.0;
     // Every final balance with its chance, ascending.
     std::vector<std::pair<double, double>> endings;

@@ -199,11 +199,11 @@ def engine_scheme_odds(
         progress=report,
     )
     _refused(answer, max_states)
-    target = scheme.target
-    endings = answer["endings"]  # ascending by balance, each balance once
-    chance = math.fsum(c for balance, c in endings if balance >= target)
-    finals = tuple((balance, _prob(c)) for balance, c in endings)
-    return SchemeOdds(_prob(chance), answer["expected_spins"], answer["states"], "chain", finals)
+    # Every final balance once, ascending, each chance within [0, 1].
+    finals = answer["endings"]
+    return SchemeOdds(
+        _prob(answer["chance"]), answer["expected_spins"], answer["states"], "chain", finals
+    )
 
 
 def _refused(answer: dict, max_states: int) -> None:
