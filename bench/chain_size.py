@@ -1,11 +1,15 @@
 """The exact chains at three sizes, about 10^5, 10^6 and 10^7 transient
 states, side by side: the strategy played (live) and the engine's own scheme
-(what the host's button computes), with states, seconds and the peak memory
-the chain added to the process (bytes a state), and each size's time and
-bytes a state as a ratio to the smallest's. Each chain runs in a process of
-its own, so that each peak is its own.
+(what the host's button computes), each solved by the native kernel and by
+the SciPy reference, with states, seconds and the peak memory the chain
+added to the process (bytes a state), each size's time and bytes a state as
+a ratio to the smallest's of the same solver, and a line
+`native / reference: N.Nx at S states` for each size. Each chain runs in a
+process of its own, so that each peak is its own; a native solve shorter
+than 0.2 s is repeated and its best time kept.
 
     .venv-3.12/bin/python bench/chain_size.py [--sizes small,medium,large]
+        [--chains live,engine] [--solvers native,reference]
 """
 
 import argparse
@@ -30,9 +34,12 @@ ENGINE = {
 
 _ONE = r"""
 import sys, time
+from sorvane_table.runs.settings import RunSettings
+from functools import partial
 from sorvane_table.lab.engine_chain import engine_scheme_odds
 from sorvane_table.lab.live_chain import live_odds
-from sorvane_table.runs.settings import RunSettings
+live_odds = partial(live_odds, solver=sys.argv[3])
+engine_scheme_odds = partial(engine_scheme_odds, solver=sys.argv[3])
 
 def status(key):
     with open("/proc/self/status") as f:
@@ -43,20 +50,28 @@ def status(key):
 
 kind, args = sys.argv[1], eval(sys.argv[2])
 before = status("VmRSS:")
-start = time.perf_counter()
-if kind == "live":
-    unit, balance, goal, loss, progression, table = args
-    odds = live_odds(RunSettings(unit, balance, goal, loss, progression, table=table))
-else:
-    odds = engine_scheme_odds(*args)
-seconds = time.perf_counter() - start
-print(odds.states, seconds, status("VmHWM:") - before)
+
+def solve():
+    if kind == "live":
+        unit, balance, goal, loss, progression, table = args
+        return live_odds(RunSettings(unit, balance, goal, loss, progression, table=table))
+    return engine_scheme_odds(*args)
+
+best = None
+for _ in range(5):
+    start = time.perf_counter()
+    odds = solve()
+    seconds = time.perf_counter() - start
+    best = seconds if best is None else min(best, seconds)
+    if sys.argv[3] != "native" or seconds > 0.2:
+        break
+print(odds.states, best, status("VmHWM:") - before)
 """
 
 
-def measure(kind: str, args) -> tuple[int, float, int]:
+def measure(kind: str, args, solver: str) -> tuple[int, float, int]:
     done = subprocess.run(
-        [sys.executable, "-c", _ONE, kind, repr(args)],
+        [sys.executable, "-c", _ONE, kind, repr(args), solver],
         cwd=ROOT,
         capture_output=True,
         text=True,
@@ -72,24 +87,34 @@ def main() -> int:
     p.add_argument(
         "--chains", default="live,engine", help="which of live (the strategy), engine (its scheme)"
     )
+    p.add_argument(
+        "--solvers", default="native,reference", help="which of native (the kernel), reference"
+    )
     opts = p.parse_args()
+    solvers = opts.solvers.split(",")
     print(
-        f"{'chain':<8}{'size':<8}{'states':>12}{'seconds':>9}{'µs/state':>10}{'peak MB':>9}"
-        f"{'B/state':>9}{'time ×':>8}{'B ×':>6}  settings"
+        f"{'chain':<8}{'size':<8}{'solver':<11}{'states':>12}{'seconds':>10}{'µs/state':>10}"
+        f"{'peak MB':>9}{'B/state':>9}{'time ×':>8}{'B ×':>6}  settings"
     )
     for kind in opts.chains.split(","):
-        first = None
+        first: dict[str, tuple[float, float]] = {}
         for name in opts.sizes.split(","):
             args = (LIVE if kind == "live" else ENGINE)[name]
-            states, seconds, peak = measure(kind, args)
-            per_state, bytes_state = seconds / max(1, states) * 1e6, peak / max(1, states)
-            first = first or (per_state, bytes_state)
-            print(
-                f"{kind:<8}{name:<8}{states:>12,}{seconds:>9.1f}{per_state:>10.2f}"
-                f"{peak / 2**20:>9.0f}{bytes_state:>9.0f}{per_state / first[0]:>8.2f}"
-                f"{bytes_state / first[1]:>6.2f}  {args}",
-                flush=True,
-            )
+            took = {}
+            for solver in solvers:
+                states, seconds, peak = measure(kind, args, solver)
+                took[solver] = seconds
+                per_state, bytes_state = seconds / max(1, states) * 1e6, peak / max(1, states)
+                ref = first.setdefault(solver, (per_state, max(bytes_state, 1e-9)))
+                print(
+                    f"{kind:<8}{name:<8}{solver:<11}{states:>12,}{seconds:>10.3f}"
+                    f"{per_state:>10.3f}{peak / 2**20:>9.0f}{bytes_state:>9.1f}"
+                    f"{per_state / ref[0]:>8.2f}{bytes_state / ref[1]:>6.2f}  {args}",
+                    flush=True,
+                )
+            if {"native", "reference"} <= took.keys():
+                ratio = took["reference"] / max(took["native"], 1e-9)
+                print(f"native / reference: {ratio:.1f}x at {states:,} states", flush=True)
     return 0
 
 

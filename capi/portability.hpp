@@ -94,4 +94,16 @@ private:
 };
 #endif
 
+// A hint that the memory at `address` will be read soon; nothing where the
+// compiler has no such hint.
+inline void prefetch(const void* address) noexcept {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_prefetch)
+    __builtin_prefetch(address);
+    return;
+#endif
+#endif
+    (void)address;
+}
+
 }  // namespace capi

@@ -32,7 +32,15 @@ sys.path.insert(0, ROOT)
 
 from sorvane_table.host.locate import build_dir  # noqa: E402
 
-TARGETS = ("settings", "simulator", "live_run", "installer", "reimport", "table_inputs")
+TARGETS = (
+    "settings",
+    "simulator",
+    "live_run",
+    "installer",
+    "reimport",
+    "table_inputs",
+    "chain_kernel",
+)
 # One input that takes longer than this is a finding (a hang).
 INPUT_TIMEOUT_S = 20
 

@@ -33,6 +33,7 @@ COMMANDS = {  # command name -> module under sorvane_table.commands
     "install-ui": "install_ui",
     "sweep": "sweep",
     "tables": "tables",
+    "advise": "advise",
 }
 
 

@@ -20,7 +20,7 @@ SOLVERS = ("reference", "native")
 TOLERANCE = 1e-12
 # Whether the build makes the kernel: then a kernel that is not built fails
 # the native cases instead of skipping them.
-KERNEL_BUILT_BY_DEFAULT = False
+KERNEL_BUILT_BY_DEFAULT = True
 
 
 def live(settings, solver: str, **kwargs):

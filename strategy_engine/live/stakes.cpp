@@ -3,6 +3,7 @@
 #include "capi/boundary.hpp"
 #include "capi/operators.hpp"
 #include "strategy_engine/settings.hpp"
+#include "strategy_engine/stake_math.hpp"
 #include "table_rules.hpp"
 
 #include <algorithm>
@@ -35,15 +36,10 @@ bool chance_wins(Chance chance, PyObject* r) {
 // Stakes too large for every cent to be a double, and other number types,
 // are halved as they are.
 capi::Ref half_back(PyObject* ec_stake) {
-    constexpr double exact_cents = 9007199254740992.0;  // 2**53
     if (PyFloat_Check(ec_stake)) {
-        const double cents = std::round(PyFloat_AS_DOUBLE(ec_stake) * 100.0);
-        if (std::fabs(cents) < exact_cents) {
-            double half = cents / 2.0;
-            const double whole = std::floor(half);
-            if (half != whole) half = std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
-            return capi::floating(half / 100.0);
-        }
+        const double even = PyFloat_AS_DOUBLE(ec_stake);
+        if (std::fabs(std::round(even * 100.0)) < stakes::exact_cents)
+            return capi::floating(stakes::half_back(even));
     }
     return capi::py::div(ec_stake, capi::floating(2.0).get());
 }
@@ -52,10 +48,23 @@ capi::Ref half_back(PyObject* ec_stake) {
 StakePlan stake_plan_at(PyObject* base_unit, capi::Ref factor, Py_ssize_t number_count) {
     StakePlan plan;
     plan.factor = std::move(factor);
+    plan.number_count = number_count;
+    // Floats take the plain double arithmetic the chain kernel stakes with:
+    // float times float (or an int count) is one rounded product in Python
+    // too, and round(x, 2) is the same function, so the values are equal.
+    if (PyFloat_CheckExact(base_unit) && PyFloat_CheckExact(plan.factor.get())) {
+        const stakes::Plan fast =
+            stakes::plan_at(PyFloat_AS_DOUBLE(base_unit), PyFloat_AS_DOUBLE(plan.factor.get()),
+                            static_cast<double>(number_count));
+        plan.per_number_stake = capi::floating(fast.per_number);
+        plan.ec_stake = capi::floating(fast.even);
+        plan.total_num = capi::floating(fast.total_num);
+        plan.total_bet = capi::floating(fast.total);
+        return plan;
+    }
     plan.per_number_stake = capi::py::round2(capi::py::mul(base_unit, plan.factor.get()).get());
     capi::Ref ec_units = capi::py::mul(base_unit, capi::floating(18.0).get());
     plan.ec_stake = capi::py::round2(capi::py::mul(ec_units.get(), plan.factor.get()).get());
-    plan.number_count = number_count;
     capi::Ref count = capi::integer(number_count);
     plan.total_num =
         capi::py::round2(capi::py::mul(plan.per_number_stake.get(), count.get()).get());
