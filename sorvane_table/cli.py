@@ -15,7 +15,7 @@ import traceback
 
 from . import __version__
 from .base.errors import RecordNotWritten, ToolError
-from .base.interrupts import second_interrupt_ends
+from .base.interrupts import second_interrupt_ends, terminated
 from .commands.exits import (
     BAD_INPUT,
     CLOSED_OUTPUT,
@@ -23,6 +23,7 @@ from .commands.exits import (
     HELP,
     INTERRUPTED,
     RECORD_NOT_WRITTEN,
+    TERMINATED,
 )
 from .commands.parsing import ToolParser, parse
 
@@ -67,11 +68,14 @@ def parser() -> ToolParser:
 
 def main(argv=None) -> int:
     """The tool's entry point: its process answers Ctrl-C as a tool should
-    from here to its end (a second one, while it winds down, ends it)."""
-    second_interrupt_ends(INTERRUPTED, f"{PROG}: interrupted again; stopped at once")
+    from here to its end (a second one, while it winds down, ends it), and
+    SIGTERM as Ctrl-C, with an exit status of its own."""
+    second_interrupt_ends(INTERRUPTED, f"{PROG}: interrupted again; stopped at once", TERMINATED)
     args = parse(parser(), argv)
     try:
         status = _run(args)
+        if status == INTERRUPTED and terminated():
+            status = TERMINATED
         sys.stdout.flush()  # a closed pipe shows here, not at exit
         return status
     except BrokenPipeError:

@@ -6,6 +6,7 @@ from __future__ import annotations
 import sys
 import time
 
+from ..base.errors import RecordNotWritten
 from ..base.files import write_atomic
 from ..base.interrupts import held_interrupts
 from ..base.progress import Progress
@@ -59,7 +60,12 @@ def play_batch(settings, session_seed, records, out, args, mapper=map) -> int:
             f"sorvane-table: {picture} showed an earlier session; it now shows this one",
             file=sys.stderr,
         )
-    write_atomic(picture, summary_page(tally, settings, lines))
+    try:
+        write_atomic(picture, summary_page(tally, settings, lines))
+    except OSError as exc:  # a full disk after the last row, an I/O error
+        raise RecordNotWritten(
+            f"cannot write the picture {picture}: {exc.strerror or exc}; {records.kept()}"
+        ) from None
     say(f"Picture:       {picture}")
     for line in files_lines(records, {}, many=True):
         say(line)

@@ -150,9 +150,11 @@ def _run_batch(function: Callable, batch: list) -> list:
 
 
 def _start_worker(stop_request, parent_alive) -> None:
-    # Ctrl-C reaches every process of the terminal's group: the parent alone
-    # answers it, by asking the workers to stop.
+    # Ctrl-C reaches every process of the terminal's group, as a SIGTERM to
+    # the group does: the parent alone answers them, by asking the workers
+    # to stop.
     signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
     global _stop_request
     _stop_request = stop_request
     threading.Thread(target=_end_with_parent, args=(parent_alive,), daemon=True).start()
@@ -175,6 +177,7 @@ def _on_processes(function, items, count, jobs) -> Iterator[tuple[int, object]]:
     # Never more workers, nor batches in flight, than there are batches.
     batch_count = math.ceil(count / size)
     context = _context()
+    _start_quiet_resource_tracker()
     stop_request = context.Event()
     # Each worker gets the reading end; the writing end stays here alone
     # (the workers start afresh, from the server or by spawning, and
@@ -253,6 +256,29 @@ def _streams_unflushed():
         yield
     finally:
         sys.stdout, sys.stderr = saved
+
+
+def _start_quiet_resource_tracker() -> None:
+    """Starts multiprocessing's resource tracker, where there is one, with
+    its stderr on the null device. The tracker outlives this process to
+    remove the named semaphores of the pool (its Event, its queues) when
+    this process could not: after a second Ctrl-C, which ends it at once,
+    or a SIGKILL. It then does its job, and says on stderr that it did,
+    after the tool's last line, where a user takes it for a fault of the
+    tool; quiet, it does the same job. A tracker already running is kept."""
+    if os.name != "posix":  # the semaphores of Windows end with their process
+        return
+    from multiprocessing import resource_tracker
+
+    quiet = os.open(os.devnull, os.O_WRONLY)
+    saved = os.dup(2)
+    try:
+        os.dup2(quiet, 2)  # the tracker's stderr is the stderr it starts with
+        resource_tracker.ensure_running()
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        os.close(quiet)
 
 
 def _context():

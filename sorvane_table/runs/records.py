@@ -171,16 +171,21 @@ class Records:
         return files
 
     def _not_written(self, target: Path, exc: OSError) -> RecordNotWritten:
-        n = self.written
-        kept = (
-            "no run of this session is recorded"
-            if n == 0
-            else f"{n} run{'s' if n > 1 else ''} of this session "
-            f"{'are' if n > 1 else 'is'} recorded whole in {self.runs_file}"
-        )
         return RecordNotWritten(
             f"cannot write the records of a run to {target}: {exc.strerror or exc}; "
-            f"that run's records were taken back, and {kept}"
+            f"that run's records were taken back, and {self.kept()}"
+        )
+
+    def kept(self) -> str:
+        """What is on file of this session's runs, in a few words."""
+        n = self.written
+        if self.level == "none":
+            return "no run is recorded (--records none)"
+        if n == 0:
+            return "no run of this session is recorded"
+        return (
+            f"{n} run{'s' if n > 1 else ''} of this session "
+            f"{'are' if n > 1 else 'is'} recorded whole in {self.runs_file}"
         )
 
     def _balances(self, result, run_id: str) -> Path:

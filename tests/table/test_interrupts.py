@@ -14,31 +14,42 @@ from support.tool import tool_env
 WAITS_AFTER_CTRL_C = """
 import signal, sys, threading
 from sorvane_table.base.interrupts import held_interrupts, second_interrupt_ends
-second_interrupt_ends(130, "stopped at once")
+second_interrupt_ends(130, "stopped at once", 143)
+first, second = (getattr(signal, name) for name in sys.argv[2:])
 try:
     if sys.argv[1] == "held":
         with held_interrupts():
-            signal.raise_signal(signal.SIGINT)
-            signal.raise_signal(signal.SIGINT)
+            signal.raise_signal(first)
+            signal.raise_signal(second)
             print("block finished", flush=True)
     else:
-        signal.raise_signal(signal.SIGINT)
+        signal.raise_signal(first)
 except KeyboardInterrupt:
     print("first Ctrl-C", flush=True)
 threading.Event().wait()
 """
 
 
+# SIGTERM stops the process as Ctrl-C does; once one came, the process ends
+# with the status of a SIGTERM.
 @pytest.mark.parametrize(
-    "where, first_line",
+    "where, first_line, first, second, status",
     [
-        ("waiting", "first Ctrl-C\n"),  # the second arrives while it winds down
-        ("held", "block finished\n"),  # both arrive in a block that must finish
+        # the second arrives while it winds down
+        ("waiting", "first Ctrl-C\n", "SIGINT", "SIGINT", 130),
+        ("waiting", "first Ctrl-C\n", "SIGTERM", "SIGINT", 143),
+        ("waiting", "first Ctrl-C\n", "SIGINT", "SIGTERM", 143),
+        # both arrive in a block that must finish
+        ("held", "block finished\n", "SIGINT", "SIGINT", 130),
+        ("held", "block finished\n", "SIGTERM", "SIGTERM", 143),
+        ("held", "block finished\n", "SIGINT", "SIGTERM", 143),
     ],
 )
-def test_a_second_ctrl_c_ends_the_process_at_once(tmp_path, where, first_line):
+def test_a_second_ctrl_c_ends_the_process_at_once(
+    tmp_path, where, first_line, first, second, status
+):
     child = subprocess.Popen(
-        [sys.executable, "-c", WAITS_AFTER_CTRL_C, where],
+        [sys.executable, "-c", WAITS_AFTER_CTRL_C, where, first, second],
         cwd=tmp_path,
         env=tool_env(),
         stdout=subprocess.PIPE,
@@ -48,8 +59,8 @@ def test_a_second_ctrl_c_ends_the_process_at_once(tmp_path, where, first_line):
     try:
         assert child.stdout.readline() == first_line
         if where == "waiting":
-            child.send_signal(signal.SIGINT)
+            child.send_signal(getattr(signal, second))
         out, err = child.communicate(timeout=30)
     finally:
         child.kill()
-    assert (child.returncode, out, err) == (130, "", "stopped at once\n")
+    assert (child.returncode, out, err) == (status, "", "stopped at once\n")

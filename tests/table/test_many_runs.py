@@ -10,7 +10,7 @@ import types
 
 import pytest
 
-from sorvane_table.commands.exits import INTERRUPTED
+from sorvane_table.commands.exits import INTERRUPTED, TERMINATED
 from sorvane_table.commands.play_many import play_batch
 from sorvane_table.runs.records import Records
 from sorvane_table.runs.settings import RunSettings
@@ -148,9 +148,15 @@ def end_twice_with_ctrl_c(proc):
     os.killpg(proc.pid, signal.SIGINT)
 
 
+# How the tool is ended, and the exit statuses it may end with. Two Ctrl-Cs
+# may both come after the tool's own exit handlers, when the interpreter's
+# last steps take the second one as the system does: a SIGINT. SIGTERM
+# stops the tool as Ctrl-C does, sent to it alone (kill) or to its group
+# (a service manager), which the workers then ignore as they ignore Ctrl-C.
 ENDINGS = {
     "two Ctrl-Cs": (end_twice_with_ctrl_c, (INTERRUPTED, -signal.SIGINT)),
-    "SIGTERM": (lambda proc: proc.send_signal(signal.SIGTERM), (-signal.SIGTERM,)),
+    "SIGTERM": (lambda proc: proc.send_signal(signal.SIGTERM), (TERMINATED,)),
+    "SIGTERM to the group": (lambda proc: os.killpg(proc.pid, signal.SIGTERM), (TERMINATED,)),
     "SIGKILL": (lambda proc: proc.send_signal(signal.SIGKILL), (-signal.SIGKILL,)),
 }
 
@@ -172,9 +178,13 @@ def test_no_worker_outlives_the_tool_however_it_ends(tmp_path, start_tool, endin
     assert len(started) >= 3
     end(proc)
     # The workers share the tool's stdout and stderr: these end with the last of them.
-    _, stderr = proc.communicate(timeout=60)
+    stdout, stderr = proc.communicate(timeout=60)
     assert proc.returncode in statuses, stderr
-    assert "Traceback" not in stderr
+    # Nothing but the tool's own lines, nothing from a process it left.
+    assert [line for line in stderr.splitlines() if not line.startswith("sorvane-table: ")] == []
+    if proc.returncode == TERMINATED:  # the runs that finished are counted and kept
+        finished = int(stdout.split("Interrupted: ")[1].split()[0])
+        assert finished >= 5 and len(rows(runs_file)) - 1 == finished
     deadline = time.monotonic() + 30
     while [pid for pid in started if alive(pid)] and time.monotonic() < deadline:
         time.sleep(0.05)

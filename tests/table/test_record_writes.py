@@ -5,6 +5,7 @@ records back and says how many runs are on file (exit status 5)."""
 
 import errno
 import os
+import pathlib
 import random
 import re
 import signal
@@ -142,6 +143,36 @@ def test_a_file_size_limit_ends_the_runs_with_whole_rows(tmp_path, limit, rows_b
     assert "File too large" in done.stderr
     assert_ended_with_whole_rows(done, tmp_path, old, "summary", rows_before)
     assert limit - 200 < (tmp_path / "data" / "runs.csv").stat().st_size <= limit
+
+
+RECORD = pathlib.Path("out") / "data" / "runs.csv"
+
+
+@pytest.mark.skipif(resource is None, reason="file size limits are set on POSIX systems")
+@pytest.mark.parametrize(
+    "level, kept",
+    [
+        ("summary", f"3 runs of this session are recorded whole in {RECORD}"),
+        ("none", "no run is recorded (--records none)"),
+    ],
+)
+def test_a_picture_the_disk_does_not_take_is_said_in_one_line(tmp_path, level, kept):
+    # The rows (under 2 kB) fit, the batch's picture (over 10 kB) does not.
+    done = tool(
+        *("play", "--runs", "3", "--seed", "1", "--records", level, "--jobs", "1", "--out", "out"),
+        cwd=tmp_path,
+        preexec_fn=file_size_limit(4_000),
+    )
+    assert done.returncode == RECORD_NOT_WRITTEN, done.stderr
+    picture = pathlib.Path("out") / "runs.html"
+    assert (
+        done.stderr
+        == f"sorvane-table: cannot write the picture {picture}: File too large; {kept}\n"
+    )
+    left = sorted(p.name for p in (tmp_path / "out").iterdir())
+    assert left == (["data"] if level == "summary" else [])  # no picture, nor a part of one
+    if level == "summary":
+        assert len(rows(tmp_path / RECORD)) == 1 + 3
 
 
 def play_until_refused(tmp_path, folder, level, rows_before, preexec_fn=None):
