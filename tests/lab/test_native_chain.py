@@ -152,3 +152,25 @@ def test_the_kernel_tells_its_progress_and_stops_when_the_caller_raises():
     with pytest.raises(Told):
         native_chain.live_odds(LONG, max_states=10**8, status=Status())
     assert told and told[0].startswith("solving the chain: ")
+
+
+@pytest.mark.parametrize(
+    "case",
+    [
+        (0.1, 100, 12, 50, (1.5,), T),  # 9.9 M states in many blocks
+        (0.05, 30, 3, 30, (1.1,), E),  # 17.1 M states, blocks of a million and more
+    ],
+    ids=str,
+)
+def test_a_chain_at_the_state_limit_is_solved_and_one_state_less_refused(case):
+    states = native_chain.live_odds(settings(case), max_states=10**8).states
+    assert native_chain.live_odds(settings(case), max_states=states).states == states
+    with pytest.raises(NoExactOdds, match=f"more than {states - 1:,} states"):
+        native_chain.live_odds(settings(case), max_states=states - 1)
+
+
+def test_a_chain_far_over_the_limit_is_refused():
+    # some 10^10 states, far more than the kernel could hold; told from the
+    # levels and peaks seen (./dev bench chain times such refusals)
+    with pytest.raises(NoExactOdds, match="more than 100,000,000 states"):
+        native_chain.live_odds(settings((0.01, 100000, 10000, 90000, (1.1,), E)), max_states=10**8)
