@@ -32,7 +32,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 namespace sorvane::chain {
@@ -47,7 +46,9 @@ constexpr double chance_zero = 1.0 / pockets;     // zero: straight up, and la p
 constexpr double wins_chance[3] = {chance_number, chance_even, chance_zero};
 constexpr double numbers_backed = 17.0;
 constexpr std::int64_t widest = std::int64_t{1} << 25;  // cents of balance the levels hold
-constexpr double largest_amount = 1e11;     // doubles keep every cent up to this, with room
+constexpr double largest_amount = 1e11;  // doubles keep every cent up to this, with room
+// The steps of LU on the walks' bands a chain may take: some seconds.
+constexpr double walk_budget = 4e9;
 constexpr double band_bytes = 4.0e9;        // a walk's LU may take this much
 constexpr std::int64_t key_room = 1 << 20;  // cents below the lowest state an ending may lie
 
@@ -245,6 +246,7 @@ private:
     std::vector<double> exits_;  // to the peaks above, by cents above this one
     FlatMap sent_;               // to the endings, by cents and stop
     long long block_states_ = 0, last_block_ = 0;
+    double walk_work_ = 0.0, block_walk_ = 0.0, last_walk_ = 0.0;  // LU's steps on the walks' bands
     Sum block_spins_, block_numbers_, block_even_, block_change_, block_hits_, hits_;
 
     // The walk of one level: its states in ascending balance and their visits.
@@ -323,6 +325,8 @@ LiveResult Solver::run() {
         const double least = static_cast<double>(result_.states) +
                              static_cast<double>(peaks_waiting_) * static_cast<double>(last_block_);
         if (least > static_cast<double>(s_.max_states)) throw Failure{Outcome::too_many_states, ""};
+        if (walk_work_ + static_cast<double>(peaks_waiting_) * last_walk_ > walk_budget)
+            throw Failure{Outcome::walks_too_wide, ""};
     }
     result_.expected_spins = spins_.value();
     result_.staked_numbers_c = numbers_c_.value();
@@ -358,6 +362,7 @@ void Solver::block(std::int64_t peak, double inflow) {
     sent_.clear();
     block_states_ = 0;
     next_bound_ = 1 << 20;
+    block_walk_ = 0.0;
     block_spins_ = block_numbers_ = block_even_ = block_change_ = block_hits_ = Sum{};
     Level* cur = &levels_[0];
     Level* next = &levels_[1];
@@ -424,6 +429,8 @@ void Solver::block(std::int64_t peak, double inflow) {
     }
     result_.states += block_states_;
     last_block_ = block_states_;
+    walk_work_ += block_walk_;
+    last_walk_ = block_walk_;
     spins_.add(visits * block_spins_.value());
     numbers_c_.add(visits * block_numbers_.value());
     even_c_.add(visits * block_even_.value());
@@ -567,6 +574,11 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
     if (static_cast<double>(n) * static_cast<double>(wide) * 8.0 > band_bytes)
         throw Failure{Outcome::too_wide,
                       "the balance walks up and down over too many cents at one progression step"};
+    // LU's work on the band: a walk's block at a higher peak is at least as
+    // wide, so the peaks waiting bound the chain's work from below too.
+    block_walk_ += static_cast<double>(n) * static_cast<double>(below) * static_cast<double>(above);
+    if (walk_work_ + block_walk_ * static_cast<double>(1 + peaks_waiting_) > walk_budget)
+        throw Failure{Outcome::walks_too_wide, ""};
     band_.assign(n * static_cast<std::size_t>(wide), 0.0);
     rhs_.resize(n);
     const auto at = [&](long long row, long long col) -> double& {

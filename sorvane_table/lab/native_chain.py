@@ -222,6 +222,12 @@ def _refused(answer: dict, max_states: int) -> None:
         )
     if outcome == "too many steps":
         raise NotExact("the progression takes more than 4096 steps")
+    if outcome == "walks too wide":
+        raise NotExact(
+            "the balance walks up and down over too many cents at one progression "
+            "step for the chain to be solved: a larger base unit, or a smaller "
+            "goal or loss limit, makes the walk shorter"
+        )
     if outcome == "never ends":
         raise NotExact("the chain has states that never end")
     if outcome in ("too wide", "unsupported"):

@@ -81,6 +81,8 @@ def test_the_kernel_refuses_what_the_reference_refuses(case, reason):
     [
         ((0.1, 100, 10, 50, (2.0,), T), 1000, "more than 1,000 states"),
         ((0.1, 100, 10, 50, (1.0001,), E), live_chain.MAX_STATES, "more than 4096 steps"),
+        # LU would take minutes on the walks at the last step, block after block
+        ((0.1, 100, 10, 50, (1.5, 2.5, 1.0), T), 10**8, "walks up and down over too many cents"),
     ],
 )
 def test_the_kernel_refuses_a_chain_too_large(case, limit, reason):
