@@ -307,7 +307,11 @@ LiveResult Solver::run() {
     }
     lo_ = floor_c_;
     width_ = target_c_ - lo_;
-    if (width_ > widest)
+    // The levels' arrays take 16 bytes a cent of the span: a span far wider
+    // than the states allowed is left to the reference, whose keys follow
+    // only the states.
+    const std::int64_t room = std::max<std::int64_t>(std::int64_t{1} << 20, 8 * s_.max_states);
+    if (width_ > std::min(widest, room))
         throw Failure{Outcome::too_wide, "the goal and loss limit span too many cents"};
     levels_.assign(2, Level(width_));
     peak_in_.assign(static_cast<std::size_t>(target_c_ - start_c_), 0.0);
