@@ -176,3 +176,11 @@ def test_a_chain_far_over_the_limit_is_refused():
     # levels and peaks seen (./dev bench chain times such refusals)
     with pytest.raises(NoExactOdds, match="more than 100,000,000 states"):
         native_chain.live_odds(settings((0.01, 100000, 10000, 90000, (1.1,), E)), max_states=10**8)
+
+
+def test_a_scheme_at_the_state_limit_is_solved_and_one_state_less_refused():
+    args = (0.01, 100, 15, 70)  # 1.3 M states below many tops
+    states = native_chain.engine_scheme_odds(*args, max_states=10**8).states
+    assert native_chain.engine_scheme_odds(*args, max_states=states).states == states
+    with pytest.raises(NoExactOdds, match=f"more than {states - 1:,} states"):
+        native_chain.engine_scheme_odds(*args, max_states=states - 1)
