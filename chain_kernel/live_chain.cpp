@@ -48,7 +48,9 @@ constexpr double numbers_backed = 17.0;
 constexpr std::int64_t widest = std::int64_t{1} << 25;  // cents of balance the levels hold
 constexpr double largest_amount = 1e11;  // doubles keep every cent up to this, with room
 // The steps of LU on the walks' bands a chain may take: some seconds.
-constexpr double walk_budget = 4e9;
+// As much as 40 steps a state allowed, within these bounds: a chain held to
+// few states is held to little work.
+constexpr double walk_budget = 4e9, least_walk_budget = 1e8, walk_steps_a_state = 40.0;
 constexpr double band_bytes = 4.0e9;        // a walk's LU may take this much
 constexpr std::int64_t key_room = 1 << 20;  // cents below the lowest state an ending may lie
 
@@ -246,6 +248,10 @@ private:
     std::vector<double> exits_;  // to the peaks above, by cents above this one
     FlatMap sent_;               // to the endings, by cents and stop
     long long block_states_ = 0, last_block_ = 0;
+    double walk_allowed() const {
+        return std::clamp(walk_steps_a_state * static_cast<double>(s_.max_states),
+                          least_walk_budget, walk_budget);
+    }
     double walk_work_ = 0.0, block_walk_ = 0.0, last_walk_ = 0.0;  // LU's steps on the walks' bands
     Sum block_spins_, block_numbers_, block_even_, block_change_, block_hits_, hits_;
 
@@ -329,7 +335,7 @@ LiveResult Solver::run() {
         const double least = static_cast<double>(result_.states) +
                              static_cast<double>(peaks_waiting_) * static_cast<double>(last_block_);
         if (least > static_cast<double>(s_.max_states)) throw Failure{Outcome::too_many_states, ""};
-        if (walk_work_ + static_cast<double>(peaks_waiting_) * last_walk_ > walk_budget)
+        if (walk_work_ + static_cast<double>(peaks_waiting_) * last_walk_ > walk_allowed())
             throw Failure{Outcome::walks_too_wide, ""};
     }
     result_.expected_spins = spins_.value();
@@ -581,7 +587,7 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
     // LU's work on the band: a walk's block at a higher peak is at least as
     // wide, so the peaks waiting bound the chain's work from below too.
     block_walk_ += static_cast<double>(n) * static_cast<double>(below) * static_cast<double>(above);
-    if (walk_work_ + block_walk_ * static_cast<double>(1 + peaks_waiting_) > walk_budget)
+    if (walk_work_ + block_walk_ * static_cast<double>(1 + peaks_waiting_) > walk_allowed())
         throw Failure{Outcome::walks_too_wide, ""};
     band_.assign(n * static_cast<std::size_t>(wide), 0.0);
     rhs_.resize(n);
