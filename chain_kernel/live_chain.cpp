@@ -50,7 +50,7 @@ constexpr double largest_amount = 1e11;  // doubles keep every cent up to this, 
 // The steps of LU on the walks' bands a chain may take: some seconds.
 // As much as 40 steps a state allowed, within these bounds: a chain held to
 // few states is held to little work.
-constexpr double walk_budget = 4e9, least_walk_budget = 1e8, walk_steps_a_state = 40.0;
+constexpr double walk_budget = 4e9, least_walk_budget = 1e7, walk_steps_a_state = 40.0;
 constexpr double band_bytes = 4.0e9;        // a walk's LU may take this much
 constexpr std::int64_t key_room = 1 << 20;  // cents below the lowest state an ending may lie
 
@@ -615,7 +615,7 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
             for (long long c = d + 1; c <= last_col; ++c) at(r, c) -= f * at(d, c);
             rhs_[static_cast<std::size_t>(r)] -= f * rhs_[static_cast<std::size_t>(d)];
         }
-        if ((d & 0xffff) == 0) check_limits();
+        if ((d & 0xff) == 0) check_limits();  // a row may take a million steps
     }
     for (long long d = rows - 1; d >= 0; --d) {
         double v = rhs_[static_cast<std::size_t>(d)];

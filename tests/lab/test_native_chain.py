@@ -81,8 +81,6 @@ def test_the_kernel_refuses_what_the_reference_refuses(case, reason):
     [
         ((0.1, 100, 10, 50, (2.0,), T), 1000, "more than 1,000 states"),
         ((0.1, 100, 10, 50, (1.0001,), E), live_chain.MAX_STATES, "more than 4096 steps"),
-        # LU would take minutes on the walks at the last step, block after block
-        ((0.1, 100, 10, 50, (1.5, 2.5, 1.0), T), 10**8, "walks up and down over too many cents"),
     ],
 )
 def test_the_kernel_refuses_a_chain_too_large(case, limit, reason):
@@ -176,6 +174,13 @@ def test_a_chain_far_over_the_limit_is_refused():
     # levels and peaks seen (./dev bench chain times such refusals)
     with pytest.raises(NoExactOdds, match="more than 100,000,000 states"):
         native_chain.live_odds(settings((0.01, 100000, 10000, 90000, (1.1,), E)), max_states=10**8)
+
+
+def test_walks_beyond_the_kernels_work_are_left_to_the_reference():
+    # LU would take minutes on the walks at the last step, block after block
+    case = settings((0.1, 100, 10, 50, (1.5, 2.5, 1.0), T))
+    with pytest.raises(KernelDeclines, match="walks up and down over too many cents"):
+        native_chain.live_odds(case, max_states=10**8)
 
 
 def test_a_scheme_at_the_state_limit_is_solved_and_one_state_less_refused():
