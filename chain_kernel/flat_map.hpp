@@ -5,6 +5,7 @@
 
 #include "capi/portability.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,21 @@ public:
         --count_;
         return value;
     }
+
+    // Every key gone; the table keeps a size near what it last held.
+    void clear() {
+        const std::size_t size = round_up(count_);
+        if (size < keys_.size()) {
+            keys_.assign(size, empty);
+            values_.assign(size, 0.0);
+            mask_ = size - 1;
+        } else {
+            std::fill(keys_.begin(), keys_.end(), empty);
+        }
+        count_ = 0;
+    }
+
+    std::size_t size() const noexcept { return count_; }
 
     template <typename Visit>
     void each(Visit visit) const {

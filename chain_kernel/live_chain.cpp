@@ -21,6 +21,7 @@
 // balances, whatever the chain's size.
 #include "live_chain.hpp"
 
+#include "flat_map.hpp"
 #include "sum.hpp"
 
 #include "strategy_engine/stake_math.hpp"
@@ -31,7 +32,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 namespace sorvane::chain {
@@ -46,7 +46,11 @@ constexpr double chance_zero = 1.0 / pockets;     // zero: straight up, and la p
 constexpr double wins_chance[3] = {chance_number, chance_even, chance_zero};
 constexpr double numbers_backed = 17.0;
 constexpr std::int64_t widest = std::int64_t{1} << 25;  // cents of balance the levels hold
-constexpr double largest_amount = 1e11;     // doubles keep every cent up to this, with room
+constexpr double largest_amount = 1e11;  // doubles keep every cent up to this, with room
+// The steps of LU on the walks' bands a chain may take: some seconds.
+// As much as 40 steps a state allowed, within these bounds: a chain held to
+// few states is held to little work.
+constexpr double walk_budget = 4e9, least_walk_budget = 1e7, walk_steps_a_state = 40.0;
 constexpr double band_bytes = 4.0e9;        // a walk's LU may take this much
 constexpr std::int64_t key_room = 1 << 20;  // cents below the lowest state an ending may lie
 
@@ -230,7 +234,7 @@ private:
     std::unique_ptr<Plan> plan_;
 
     // The endings found so far, keyed by cents and stop, with their chance.
-    std::unordered_map<std::int64_t, double> endings_;
+    FlatMap endings_;
     std::vector<double> peak_in_;  // chance of entering each peak's block, from the start
     std::vector<char> peak_seen_;
     long long peaks_waiting_ = 0;  // peaks reached and not yet solved
@@ -242,12 +246,13 @@ private:
     std::int64_t peak_ = 0;
     double returns_ = 0.0;
     std::vector<double> exits_;  // to the peaks above, by cents above this one
-    struct Sent {
-        std::int64_t key;
-        double amount;
-    };
-    std::vector<Sent> sent_;
+    FlatMap sent_;               // to the endings, by cents and stop
     long long block_states_ = 0, last_block_ = 0;
+    double walk_allowed() const {
+        return std::clamp(walk_steps_a_state * static_cast<double>(s_.max_states),
+                          least_walk_budget, walk_budget);
+    }
+    double walk_work_ = 0.0, block_walk_ = 0.0, last_walk_ = 0.0;  // LU's steps on the walks' bands
     Sum block_spins_, block_numbers_, block_even_, block_change_, block_hits_, hits_;
 
     // The walk of one level: its states in ascending balance and their visits.
@@ -263,13 +268,20 @@ private:
         return step.stop;
     }
     void end(std::int64_t c, int stop, double amount) {
-        sent_.push_back({(c - lo_ + key_room) * stop_kinds + stop, amount});
+        bool fresh = false;
+        sent_.at(static_cast<std::uint64_t>((c - lo_ + key_room) * stop_kinds + stop), fresh) +=
+            amount;
     }
     void block(std::int64_t peak, double inflow);
     void sweep(Level& cur, Level& next, const Moves& m);
     void walk(Level& cur, Level& next, const Moves& m);
     void send(std::int64_t c, double w, const Moves& m, Level& cur, Level& next, bool within);
-    double level_visits_ = 0.0;  // the visits of the level being swept (a few thousand terms)
+    double level_visits_ = 0.0;
+    std::vector<std::int64_t> swept_;  // the positions of the level just swept, ascending
+    long long next_bound_ = 0;         // the block's states at which it is bounded again
+    double states_after(long long k,
+                        const std::vector<std::int64_t>&
+                            at);  // the visits of the level being swept (a few thousand terms)
     void check_limits() {
         if (result_.states + block_states_ > s_.max_states)
             throw Failure{Outcome::too_many_states, ""};
@@ -301,7 +313,11 @@ LiveResult Solver::run() {
     }
     lo_ = floor_c_;
     width_ = target_c_ - lo_;
-    if (width_ > widest)
+    // The levels' arrays take 16 bytes a cent of the span: a span far wider
+    // than the states allowed is left to the reference, whose keys follow
+    // only the states.
+    const std::int64_t room = std::max<std::int64_t>(std::int64_t{1} << 20, 8 * s_.max_states);
+    if (width_ > std::min(widest, room))
         throw Failure{Outcome::too_wide, "the goal and loss limit span too many cents"};
     levels_.assign(2, Level(width_));
     peak_in_.assign(static_cast<std::size_t>(target_c_ - start_c_), 0.0);
@@ -319,18 +335,21 @@ LiveResult Solver::run() {
         const double least = static_cast<double>(result_.states) +
                              static_cast<double>(peaks_waiting_) * static_cast<double>(last_block_);
         if (least > static_cast<double>(s_.max_states)) throw Failure{Outcome::too_many_states, ""};
+        if (walk_work_ + static_cast<double>(peaks_waiting_) * last_walk_ > walk_allowed())
+            throw Failure{Outcome::walks_too_wide, ""};
     }
     result_.expected_spins = spins_.value();
     result_.staked_numbers_c = numbers_c_.value();
     result_.staked_chance_c = even_c_.value();
     result_.hit_chance = hits_.value();
     Sum total, change;
-    for (const auto& [key, chance] : endings_) {
-        const std::int64_t c = key / stop_kinds - key_room + lo_;
-        result_.endings.push_back({c, static_cast<int>(key % stop_kinds), chance});
+    endings_.each([&](std::uint64_t key, double chance) {
+        const auto code = static_cast<std::int64_t>(key);
+        const std::int64_t c = code / stop_kinds - key_room + lo_;
+        result_.endings.push_back({c, static_cast<int>(code % stop_kinds), chance});
         total.add(chance);
         change.add(chance * static_cast<double>(c - start_c_));
-    }
+    });
     const double mean = change.value(), wald = mean_change_c_.value();
     std::sort(result_.endings.begin(), result_.endings.end(), [](const Ending& a, const Ending& b) {
         return a.cents != b.cents ? a.cents < b.cents : a.stop < b.stop;
@@ -352,6 +371,8 @@ void Solver::block(std::int64_t peak, double inflow) {
     exits_.assign(exits_.size(), 0.0);
     sent_.clear();
     block_states_ = 0;
+    next_bound_ = 1 << 20;
+    block_walk_ = 0.0;
     block_spins_ = block_numbers_ = block_even_ = block_change_ = block_hits_ = Sum{};
     Level* cur = &levels_[0];
     Level* next = &levels_[1];
@@ -391,6 +412,15 @@ void Solver::block(std::int64_t peak, double inflow) {
         block_numbers_.add(level_visits_ * static_cast<double>(step.numbers_c));
         block_even_.add(level_visits_ * static_cast<double>(step.even_c));
         block_change_.add(level_visits_ * step.mean_gain);
+        if (block_states_ >= next_bound_) {
+            // The states still to come below this level bound the chain from
+            // below: refused as soon as it surely has too many.
+            next_bound_ = 2 * block_states_;
+            const double least = static_cast<double>(result_.states + block_states_) +
+                                 states_after(k, rises ? swept_ : walk_);
+            if (least > static_cast<double>(s_.max_states))
+                throw Failure{Outcome::too_many_states, ""};
+        }
         cur->low = width_ + 1;
         std::swap(cur, next);
         check_limits();
@@ -398,7 +428,10 @@ void Solver::block(std::int64_t peak, double inflow) {
     if (!(returns_ < 1.0) || !(1.0 - returns_ > 1e-300))
         throw Failure{Outcome::never_ends, "the chain has states that never end"};
     const double visits = inflow / (1.0 - returns_);
-    for (const Sent& s : sent_) endings_[s.key] += visits * s.amount;
+    sent_.each([&](std::uint64_t key, double amount) {
+        bool fresh = false;
+        endings_.at(key, fresh) += visits * amount;
+    });
     for (std::size_t i = 1; i < exits_.size(); ++i) {
         if (exits_[i] == 0.0) continue;
         const auto at = static_cast<std::size_t>(peak - start_c_) + i;
@@ -406,11 +439,36 @@ void Solver::block(std::int64_t peak, double inflow) {
     }
     result_.states += block_states_;
     last_block_ = block_states_;
+    walk_work_ += block_walk_;
+    last_walk_ = block_walk_;
     spins_.add(visits * block_spins_.value());
     numbers_c_.add(visits * block_numbers_.value());
     even_c_.add(visits * block_even_.value());
     mean_change_c_.add(visits * block_change_.value());
     hits_.add(visits * block_hits_.value());
+}
+
+// At least the states of the levels after level k of this block: each state
+// of level k (positions `at`, ascending) that can lose its way down j more
+// steps without ending leads to a state of the level j steps on, a distinct
+// one for each. A walk at one step is counted once, as it is entered.
+double Solver::states_after(long long k, const std::vector<std::int64_t>& at) {
+    double least = 0.0;
+    std::int64_t fallen = 0;  // cents lost on the way down
+    std::int64_t need = std::numeric_limits<std::int64_t>::min();
+    for (long long j = k;;) {
+        const long long after = plan_->at(j).after;
+        if (after == j || after >= most_steps) break;
+        fallen += plan_->at(j).bet_c;
+        const Step& to = plan_->at(after);
+        if (to.stop >= 0) break;
+        need = std::max(need, to.lowest + fallen - lo_);
+        const auto count = at.end() - std::lower_bound(at.begin(), at.end(), need);
+        if (count == 0) break;
+        least += static_cast<double>(count);
+        j = after;
+    }
+    return least;
 }
 
 // What state (c, k) with w visits sends on: its miss and its three wins, to
@@ -465,9 +523,11 @@ void Solver::send(std::int64_t c, double w, const Moves& m, Level& cur, Level& n
 // the states below it are done.
 void Solver::sweep(Level& cur, Level& next, const Moves& m) {
     const std::int64_t top = peak_ - lo_;
+    swept_.clear();
     for (std::int64_t i = cur.next(cur.low, top); i <= top; i = cur.next(i + 1, top)) {
         const double w = cur.visits[static_cast<std::size_t>(i)];
         cur.clear(i);
+        swept_.push_back(i);
         send(i + lo_, w, m, cur, next, true);
         if ((block_states_ & 0xffff) == 0) check_limits();
     }
@@ -524,6 +584,11 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
     if (static_cast<double>(n) * static_cast<double>(wide) * 8.0 > band_bytes)
         throw Failure{Outcome::too_wide,
                       "the balance walks up and down over too many cents at one progression step"};
+    // LU's work on the band: a walk's block at a higher peak is at least as
+    // wide, so the peaks waiting bound the chain's work from below too.
+    block_walk_ += static_cast<double>(n) * static_cast<double>(below) * static_cast<double>(above);
+    if (walk_work_ + block_walk_ * static_cast<double>(1 + peaks_waiting_) > walk_allowed())
+        throw Failure{Outcome::walks_too_wide, ""};
     band_.assign(n * static_cast<std::size_t>(wide), 0.0);
     rhs_.resize(n);
     const auto at = [&](long long row, long long col) -> double& {
@@ -550,7 +615,7 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
             for (long long c = d + 1; c <= last_col; ++c) at(r, c) -= f * at(d, c);
             rhs_[static_cast<std::size_t>(r)] -= f * rhs_[static_cast<std::size_t>(d)];
         }
-        if ((d & 0xffff) == 0) check_limits();
+        if ((d & 0xff) == 0) check_limits();  // a row may take a million steps
     }
     for (long long d = rows - 1; d >= 0; --d) {
         double v = rhs_[static_cast<std::size_t>(d)];

@@ -45,6 +45,7 @@ enum class Outcome {
     negative_stake,   // the engine books stakes the table never receives
     too_wide,         // balances span more cents than the kernel holds
     unsupported,      // amounts the kernel does not follow (not finite, or too large)
+    walks_too_wide,   // the walks at one step need more LU work than allowed
     cancelled,
 };
 

@@ -33,6 +33,7 @@ const char* outcome_name(Outcome outcome) {
         case Outcome::negative_stake: return "negative stake";
         case Outcome::too_wide: return "too wide";
         case Outcome::unsupported: return "unsupported";
+        case Outcome::walks_too_wide: return "walks too wide";
         case Outcome::cancelled: return "cancelled";
     }
     return "unknown";

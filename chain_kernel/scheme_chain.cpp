@@ -148,7 +148,14 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
                 }
             }
             end(below.back().lost, below.back().visits * loss_chance);
-            if (result.states > s.max_states) throw Failure{Outcome::too_many_states, ""};
+            // A higher top loses its way down at least as far (a float
+            // subtraction keeps the order), so the tops waiting bound the
+            // chain from below.
+            const double least =
+                static_cast<double>(result.states) +
+                (s.base_unit > 0.0 ? static_cast<double>(tops.size() * below.size()) : 0.0);
+            if (least > static_cast<double>(s.max_states))
+                throw Failure{Outcome::too_many_states, ""};
             if (progress.cancel.load(std::memory_order_relaxed))
                 throw Failure{Outcome::cancelled, ""};
             progress.states.store(result.states, std::memory_order_relaxed);

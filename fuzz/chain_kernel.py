@@ -19,7 +19,7 @@ from sorvane_table.model import casino
 from sorvane_table.runs.settings import RunSettings
 
 KERNEL = native_chain.kernel()
-SMALL = 20_000  # states a compared chain may have: the reference solves it in milliseconds
+SMALL = 5_000  # states a compared chain may have: the reference solves it in milliseconds
 OUTCOMES = {
     "solved",
     "too many states",

@@ -222,6 +222,14 @@ def _refused(answer: dict, max_states: int) -> None:
         )
     if outcome == "too many steps":
         raise NotExact("the progression takes more than 4096 steps")
+    if outcome == "walks too wide":
+        # The kernel's own budget of work, not a property of the chain: the
+        # reference, with its own measure of such walks, decides.
+        raise KernelDeclines(
+            "the balance walks up and down over too many cents at one progression "
+            "step for the kernel: a larger base unit, or a smaller goal or loss "
+            "limit, makes the walk shorter"
+        )
     if outcome == "never ends":
         raise NotExact("the chain has states that never end")
     if outcome in ("too wide", "unsupported"):

@@ -152,3 +152,40 @@ def test_the_kernel_tells_its_progress_and_stops_when_the_caller_raises():
     with pytest.raises(Told):
         native_chain.live_odds(LONG, max_states=10**8, status=Status())
     assert told and told[0].startswith("solving the chain: ")
+
+
+@pytest.mark.parametrize(
+    "case",
+    [
+        (0.1, 100, 12, 50, (1.5,), T),  # 9.9 M states in many blocks
+        (0.05, 30, 3, 30, (1.1,), E),  # 17.1 M states, blocks of a million and more
+    ],
+    ids=str,
+)
+def test_a_chain_at_the_state_limit_is_solved_and_one_state_less_refused(case):
+    states = native_chain.live_odds(settings(case), max_states=10**8).states
+    assert native_chain.live_odds(settings(case), max_states=states).states == states
+    with pytest.raises(NoExactOdds, match=f"more than {states - 1:,} states"):
+        native_chain.live_odds(settings(case), max_states=states - 1)
+
+
+def test_a_chain_far_over_the_limit_is_refused():
+    # some 10^10 states, far more than the kernel could hold; told from the
+    # levels and peaks seen (./dev bench chain times such refusals)
+    with pytest.raises(NoExactOdds, match="more than 100,000,000 states"):
+        native_chain.live_odds(settings((0.01, 100000, 10000, 90000, (1.1,), E)), max_states=10**8)
+
+
+def test_walks_beyond_the_kernels_work_are_left_to_the_reference():
+    # LU would take minutes on the walks at the last step, block after block
+    case = settings((0.1, 100, 10, 50, (1.5, 2.5, 1.0), T))
+    with pytest.raises(KernelDeclines, match="walks up and down over too many cents"):
+        native_chain.live_odds(case, max_states=10**8)
+
+
+def test_a_scheme_at_the_state_limit_is_solved_and_one_state_less_refused():
+    args = (0.01, 100, 15, 70)  # 1.3 M states below many tops
+    states = native_chain.engine_scheme_odds(*args, max_states=10**8).states
+    assert native_chain.engine_scheme_odds(*args, max_states=states).states == states
+    with pytest.raises(NoExactOdds, match=f"more than {states - 1:,} states"):
+        native_chain.engine_scheme_odds(*args, max_states=states - 1)
