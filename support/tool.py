@@ -12,6 +12,7 @@ import sys
 import pytest
 
 from support import ROOT
+from support.suite import TIMEOUT_SCALE
 
 
 def tool_env():
@@ -22,13 +23,15 @@ def tool_env():
 
 
 def tool(*args, cwd, timeout=120, env=None, preexec_fn=None):
+    """The finished tool; `timeout` is for a plain build, scaled as the
+    suite's own timeouts are where the modules run under the sanitizers."""
     return subprocess.run(
         [sys.executable, "-m", "sorvane_table", *args],
         cwd=cwd,
         env=env or tool_env(),
         capture_output=True,
         text=True,
-        timeout=timeout,
+        timeout=timeout * TIMEOUT_SCALE,
         preexec_fn=preexec_fn,
     )
 
