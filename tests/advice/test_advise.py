@@ -287,7 +287,12 @@ def test_the_help_tells_the_grids_and_the_exit_codes(tmp_path):
     done = tool("advise", "--help", cwd=tmp_path)
     assert done.returncode == 0
     assert done.stdout.startswith("usage: sorvane-table advise")
-    assert "goals 5 % to 50 % of it" in " ".join(done.stdout.split())
+    text = " ".join(done.stdout.split())
+    assert "goals 5 % to 50 % of it" in text
+    assert "--goal AMOUNTS profits to stop at (default ten from 5 % to 50 % of the balance)" in text
+    # nothing is played: no seed, and the workers solve chains
+    assert "--seed" not in text and "play the runs" not in text
+    assert "worker processes that solve the chains" in text
     codes = done.stdout.split("exit status:")[1].split()
     assert {"0", "2", "130", "141"} <= set(codes)
 
