@@ -70,10 +70,18 @@ def document(a: Answer) -> dict:
             "settings": [{**s.as_dict(), "on_front": s in a.front} for s in a.settings],
             "front": [s.as_dict() for s in a.front],
             "bounds": list(a.bounds.values()),
-            "flat_betting": list(a.flats.values()),
+            "flat_betting": [flat_entry(key, figures) for key, figures in a.flats.items()],
             "verdict": verdict(a),
         }
     )
+
+
+def flat_entry(key, figures: dict | None) -> dict:
+    """Flat betting's figures with the goal, loss limit and base unit they
+    are for (several goals can share a base unit); None where not computed."""
+    goal, loss_limit, unit = key
+    missing = {"chance": None, "expected_loss": None, "expected_bets": None}
+    return {"goal": goal, "loss_limit": loss_limit, **(figures or {"base_unit": unit, **missing})}
 
 
 def csv_text(a: Answer) -> str:

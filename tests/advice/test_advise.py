@@ -6,6 +6,7 @@ its inverse question, its files and its refusals."""
 import csv
 import json
 import math
+from fractions import Fraction
 
 import pytest
 
@@ -128,6 +129,63 @@ def test_no_setting_nor_the_best_staking_beats_the_ceiling(french):
         for row in doc["front"]:
             if (row["goal"], row["loss_limit"]) == (bound["goal"], bound["loss_limit"]):
                 assert row["exact"]["won"] <= bound["best_staking"]["chance"]
+
+
+def gamblers_ruin(goal, loss_limit, unit) -> Fraction:
+    """Flat stakes of `unit` on even money where zero takes the stake: the
+    run loses floor(L / u) stakes before its next one would cross the floor
+    and wins after ceil(G / u), each spin won with 18/37."""
+    lose, win = int(loss_limit * 100) // int(unit * 100), -(-int(goal * 100) // int(unit * 100))
+    r = Fraction(19, 18)
+    return (1 - r**lose) / (1 - r ** (lose + win))
+
+
+def bold_play(start: int, width: int) -> Fraction:
+    """Bold play on even money from `start` cents of `width` (the goal):
+    stake what reaches the goal or all there is, each spin won with 18/37.
+    The balances it visits double modulo the width, so they end or cycle;
+    v(y) = a + b v(next) is solved along that path."""
+    p, q = Fraction(18, 37), Fraction(19, 37)
+    path, steps = [start], []
+    while True:
+        y = path[-1]
+        steps.append((Fraction(0), p) if 2 * y <= width else (p, q))
+        nxt = 2 * y if 2 * y <= width else 2 * y - width
+        if nxt >= width or nxt <= 0 or nxt in path:
+            break
+        path.append(nxt)
+    if nxt >= width or nxt <= 0:
+        value, upto = Fraction(int(nxt >= width)), len(path)
+    else:  # a cycle back to path[j]: v_j = c + d v_j
+        j = path.index(nxt)
+        c, d = Fraction(0), Fraction(1)
+        for a, b in steps[j:]:
+            c, d = c + d * a, d * b
+        value, upto = c / (1 - d), j
+    for a, b in reversed(steps[:upto]):
+        value = a + b * value
+    return value
+
+
+def test_flat_and_bold_play_in_the_answer_are_their_closed_forms(tmp_path):
+    doc = tool_json("advise", *SMALL, "--jobs", "2", cwd=tmp_path)
+    assert doc["flat_betting"] and doc["bounds"]
+    for flat in doc["flat_betting"]:
+        ruin = gamblers_ruin(flat["goal"], flat["loss_limit"], flat["base_unit"])
+        assert flat["chance"] == pytest.approx(float(ruin), abs=1e-12)
+    for bound in doc["bounds"]:
+        loss, width = round(bound["loss_limit"] * 100), round(bound["goal"] * 100)
+        chance = bold_play(loss, loss + width)
+        assert bound["bold_play"]["chance"] == pytest.approx(float(chance), abs=1e-12)
+
+
+def test_the_bold_play_of_these_tests_solves_ending_and_cycling_paths():
+    p, q = Fraction(18, 37), Fraction(19, 37)
+    assert bold_play(25, 100) == p**2  # two wins in a row
+    assert bold_play(75, 100) == p + q * p
+    # 1/3 and 2/3 lead to each other: v1 = p v2, v2 = p + q v1
+    assert bold_play(1, 3) == p**2 / (1 - p * q)
+    assert bold_play(2, 3) == p / (1 - p * q)
 
 
 @ON_FRENCH
