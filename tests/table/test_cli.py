@@ -12,6 +12,7 @@ import time
 
 import pytest
 
+from sorvane_table.advice.answer import SPINS_PER_HOUR as SPINS
 from sorvane_table.commands.inputs import MAX_RUNS
 from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
@@ -685,6 +686,14 @@ def test_odds_shows_the_strategy_for_every_unit_then_the_engines_scheme(tmp_path
     by_profit = max(played, key=lambda r: r["exact"]["profit_per_run"])["base_unit"]
     assert (strategy["best_by_won"], strategy["best_by_profit"]) == (by_won, by_profit) == (1, 1)
     assert "Best base unit for this strategy: 1, by the chance of winning" in text
+    # and the best loses too: every unit's loss a run and an hour, from the rows
+    losses = sorted(-r["exact"]["profit_per_run"] for r in played)
+    hourly = sorted(-r["exact"]["profit_per_run"] / r["exact"]["bets_per_run"] for r in played)
+    assert (
+        f"Every base unit with exact odds loses on average: from {losses[0]:.2f} to "
+        f"{losses[-1]:.2f} a run, from {hourly[0] * SPINS:.2f} to {hourly[-1] * SPINS:.2f} an hour "
+        f"at {SPINS} spins an hour" in " ".join(text.split())
+    )
     assert strategy["exact"] == rows[0]["exact"] and strategy["exact_note"] is None
     measured = strategy["measured"]
     assert measured["runs"] == 60 and measured["ledger_agrees"]
