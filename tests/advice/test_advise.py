@@ -268,6 +268,31 @@ def test_the_defaults_agree_with_odds_for_every_base_unit(tmp_path):
             )
 
 
+def test_the_text_answer_is_the_verdict_and_the_front_of_the_json(tmp_path):
+    doc = tool_json("advise", *SMALL, "--jobs", "2", cwd=tmp_path)
+    done = tool("advise", *SMALL, "--jobs", "2", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    text = done.stdout.splitlines()
+    assert text[0].startswith("Advice: European Roulette, balance 20 (amounts in EUR): 36 settings")
+    for line in doc["verdict"]:
+        assert line in text
+    head = text.index("The front (no other setting reaches as large a goal as often for less):")
+    assert text[head + 1].split() == (
+        "unit goal limit prog chance ceiling best profit take bets /hour if lost streak "
+        "largest its chance".split()
+    )
+    rows = text[head + 2 : head + 2 + len(doc["front"])]
+    for row, setting in zip(rows, doc["front"], strict=True):
+        cells = row.split()
+        assert cells[:3] == [
+            str(setting["base_unit"]),
+            f"+{setting['goal']}",
+            str(setting["loss_limit"]),
+        ]
+        assert cells[4:6] == [f"{100 * setting['exact']['won']:.2f}", "%"]
+    assert text[head + 2 + len(doc["front"])].startswith("  chance: of reaching the goal;")
+
+
 def test_the_answer_is_the_same_on_any_number_of_workers(tmp_path):
     one = tool_json("advise", *SMALL, "--jobs", "1", cwd=tmp_path)
     two = tool_json("advise", *SMALL, "--jobs", "2", cwd=tmp_path)
