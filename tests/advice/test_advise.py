@@ -199,6 +199,9 @@ def test_the_verdict_says_what_every_setting_loses_and_names_no_single_best(fren
     assert "an hour at 103 spins an hour" in verdict[0]
     top = max((r for r in doc["settings"] if r["exact"]), key=lambda r: r["exact"]["won"])
     assert f"unit {top['base_unit']}, goal +20, loss limit {top['loss_limit']}" in verdict[1]
+    # unit 5 at loss limit 180: one loss of 175.00, and the words for one
+    assert (top["exact"]["losses_survived"], top["exact"]["streak_stake"]) == (1, 175.0)
+    assert "it survives 1 loss in a row from the start, staking 175.00 on it;" in verdict[1]
     assert any(line.startswith("No single setting is best") for line in verdict)
 
 
