@@ -4,7 +4,7 @@ exactly, beside the best that any staking at the table can do."""
 from __future__ import annotations
 
 from . import inputs
-from .options import add_settings, add_workers
+from .options import add_out, add_settings, add_workers
 
 HELP = "which settings reach a goal most often and at what cost, exactly"
 DESCRIPTION = (
@@ -59,13 +59,7 @@ def add_arguments(p) -> None:
         metavar="N",
         help="spins an hour for the loss an hour (default: the simulated table's pace)",
     )
-    p.add_argument(
-        "--out",
-        type=inputs.folder,
-        default="advice-data",
-        metavar="DIR",
-        help="folder for advice.html, advice.csv and advice.json (default advice-data)",
-    )
+    add_out(p, "advice-data", "advice.html, advice.csv and advice.json")
     add_workers(p, "solve the chains")
 
 

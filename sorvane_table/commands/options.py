@@ -128,6 +128,17 @@ def warn_once(many) -> None:
                 print(f"sorvane-table: warning: {line}", file=sys.stderr)
 
 
+def add_out(p, default: str, holds: str) -> None:
+    """--out: the folder a command writes what it `holds` into."""
+    p.add_argument(
+        "--out",
+        type=inputs.folder,
+        default=default,
+        metavar="DIR",
+        help=f"folder for {holds} (default {default})",
+    )
+
+
 def add_workers(p, work: str = "play the runs") -> None:
     """--jobs and --cluster, for the `work` that they share out."""
     p.add_argument(
