@@ -152,6 +152,13 @@ def _losses(n: int) -> str:
     return "1 loss" if n == 1 else f"{n} losses"
 
 
+def _streak_stakes(n: int, largest: float) -> str:
+    """The stakes of the losses survived in a row, the last the largest."""
+    if n == 1:
+        return f"staking {largest:.2f} on it"
+    return f"staking up to {largest:.2f} on them"
+
+
 def _pct(p: float) -> str:
     if 0 < p < 0.0001:
         return "< 0.01 %"
@@ -189,7 +196,7 @@ def verdict(a: Answer) -> list[str]:
     lines.append(
         f"Reaches the goal most often: {top.label()}: {_pct(t['won'])}, losing "
         f"{t['expected_loss']:.2f} a run on average; it survives {_losses(t['losses_survived'])} "
-        f"in a row from the start, staking up to {t['streak_stake']:.2f} on them"
+        f"in a row from the start, {_streak_stakes(t['losses_survived'], t['streak_stake'])}"
         + (
             f"; its largest stake, {t['largest_stake']:.2f}, comes in "
             f"{_pct(t['largest_stake_chance'])} of runs"

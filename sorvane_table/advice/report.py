@@ -7,6 +7,7 @@ import csv
 import io
 import math
 
+from ..model.casino import CURRENCY
 from .answer import Answer, per_hour, verdict
 from .search import Setting
 
@@ -70,10 +71,18 @@ def document(a: Answer) -> dict:
             "settings": [{**s.as_dict(), "on_front": s in a.front} for s in a.settings],
             "front": [s.as_dict() for s in a.front],
             "bounds": list(a.bounds.values()),
-            "flat_betting": list(a.flats.values()),
+            "flat_betting": [flat_entry(key, figures) for key, figures in a.flats.items()],
             "verdict": verdict(a),
         }
     )
+
+
+def flat_entry(key, figures: dict | None) -> dict:
+    """Flat betting's figures with the goal, loss limit and base unit they
+    are for (several goals can share a base unit); None where not computed."""
+    goal, loss_limit, unit = key
+    missing = {"chance": None, "expected_loss": None, "expected_bets": None}
+    return {"goal": goal, "loss_limit": loss_limit, **(figures or {"base_unit": unit, **missing})}
 
 
 def csv_text(a: Answer) -> str:
@@ -99,7 +108,8 @@ def lines(a: Answer) -> list[str]:
     refused = [s for s in a.settings if s.refused]
     inexact = [s for s in a.settings if not s.refused and not s.exact]
     out = [
-        f"Advice: {q.table}, balance {q.balance}: {len(a.settings)} settings searched, "
+        f"Advice: {q.table}, balance {q.balance} (amounts in {CURRENCY}): "
+        f"{len(a.settings)} settings searched, "
         f"{len(a.exact)} with exact odds, {len(refused)} not played, "
         f"{len(inexact)} without exact odds.",
         "",
@@ -108,7 +118,7 @@ def lines(a: Answer) -> list[str]:
         "The front (no other setting reaches as large a goal as often for less):",
         f"  {'unit':>5} {'goal':>6} {'limit':>6} {'prog':>6} {'chance':>9} {'ceiling':>9} "
         f"{'best':>9} {'profit':>8} {'take':>7} {'bets':>7} {'/hour':>7} "
-        f"{'loss|lost':>9} {'streak':>6} {'largest':>8} {'its chance':>10}",
+        f"{'if lost':>9} {'streak':>6} {'largest':>8} {'its chance':>10}",
     ]
     for s in a.front:
         f = s.figures or {}
@@ -126,7 +136,7 @@ def lines(a: Answer) -> list[str]:
     out.append(
         "  chance: of reaching the goal; ceiling: what no staking beats; best: the best "
         "staking at this table; profit, take: expected a run, the house's take a run; "
-        "/hour: expected profit an hour; loss|lost: mean loss of a run that ends below "
+        "/hour: expected profit an hour; if lost: mean loss of a run that ends below "
         "the start; streak: losses in a row survived from the start; largest, its chance: the "
         "largest stake a run can place and the chance that a run places it."
     )

@@ -3,9 +3,8 @@ exactly, beside the best that any staking at the table can do."""
 
 from __future__ import annotations
 
-from ..runs.settings import DEFAULTS
 from . import inputs
-from .options import add_workers
+from .options import add_out, add_settings, add_workers
 
 HELP = "which settings reach a goal most often and at what cost, exactly"
 DESCRIPTION = (
@@ -37,45 +36,16 @@ def chance(text: str) -> float:
     return value
 
 
+# What the search takes where an option is left out.
+SEARCHED = {
+    "--goal": "ten from 5 %% to 50 %% of the balance",
+    "--loss-limit": "ten from 10 %% of the balance to all of it",
+    "--base-unit": "the table's",
+}
+
+
 def add_arguments(p) -> None:
-    p.add_argument(
-        "--table",
-        type=inputs.table,
-        default=DEFAULTS.table,
-        metavar="NAME",
-        help=f"simulated table, in any letter case (default {DEFAULTS.table})",
-    )
-    p.add_argument(
-        "--balance",
-        type=inputs.amount,
-        default=DEFAULTS.balance,
-        metavar="AMOUNT",
-        help=f"starting balance (default {DEFAULTS.balance})",
-    )
-    p.add_argument(
-        "--goal",
-        type=inputs.amounts,
-        metavar="AMOUNTS",
-        help="profits to stop at (default: ten from 5 %% to 50 %% of the balance)",
-    )
-    p.add_argument(
-        "--loss-limit",
-        type=inputs.amounts,
-        metavar="AMOUNTS",
-        help="largest losses accepted (default: ten from 10 %% of the balance to all of it)",
-    )
-    p.add_argument(
-        "--base-unit",
-        type=inputs.amounts,
-        metavar="AMOUNTS",
-        help="base units (default: the table's)",
-    )
-    p.add_argument(
-        "--progression",
-        type=inputs.progressions,
-        metavar="PROGRESSIONS",
-        help=f"progressions separated by / (default {DEFAULTS.progression_text})",
-    )
+    add_settings(p, searched=SEARCHED)
     p.add_argument(
         "--chance",
         type=chance,
@@ -89,24 +59,12 @@ def add_arguments(p) -> None:
         metavar="N",
         help="spins an hour for the loss an hour (default: the simulated table's pace)",
     )
-    p.add_argument(
-        "--out",
-        type=inputs.folder,
-        default="advice-data",
-        metavar="DIR",
-        help="folder for advice.html, advice.csv and advice.json (default advice-data)",
-    )
-    p.add_argument(
-        "--json",
-        action="store_true",
-        help="print the answer as one JSON document on stdout, nothing else",
-    )
-    add_workers(p)
+    add_out(p, "advice-data", "advice.html, advice.csv and advice.json")
+    add_workers(p, "solve the chains")
 
 
 def main(args) -> int:
     import json
-    import sys
     from pathlib import Path
 
     from ..advice import page, report
@@ -115,11 +73,10 @@ def main(args) -> int:
     from ..base.files import write_atomic
     from ..runs.records import ensure_writable
     from .exits import OK
-    from .options import check_workers
+    from .options import check_run_amounts, check_workers, warn_once
+    from .output import emit_json
 
-    for loss in args.loss_limit or ():
-        if loss > args.balance:
-            args.parser.error(f"the loss limit {loss} is larger than the balance {args.balance}")
+    check_run_amounts(args)
     q = question(
         args.table, args.balance, args.goal, args.loss_limit, args.base_unit, args.progression
     )
@@ -129,7 +86,7 @@ def main(args) -> int:
         args.parser.error(f"the search has {q.size()} settings; at most {MAX_CELLS}")
     check_workers(args)
     out = ensure_writable(Path(args.out), "output")
-    warn(q)
+    warn_once(q.settings())
     found = search(q, args.jobs, args.cluster)
     a = answer(
         q, found, args.spins_per_hour or SPINS_PER_HOUR, args.chance, args.jobs, args.cluster
@@ -140,27 +97,9 @@ def main(args) -> int:
     write_atomic(paths[1], report.csv_text(a))
     write_atomic(paths[2], json.dumps(doc, indent=2) + "\n")
     if args.json:
-        json.dump(doc, sys.stdout, indent=2)
-        sys.stdout.write("\n")
+        emit_json(doc)
         return OK
     for text in report.lines(a):
         print(text)
     print(f"Files:         {paths[0]}, {paths[1]}, {paths[2]}")
     return OK
-
-
-def warn(q) -> None:
-    """The warnings play gives, once each, for the settings they concern."""
-    import sys
-
-    from ..runs import checks
-
-    said: set[str] = set()
-    for settings in q.settings():
-        if settings.loss_limit > settings.balance or checks.refusal(settings) is not None:
-            continue
-        for line in checks.warnings(settings):
-            line = f"base unit {settings.base_unit}: {line}"
-            if line not in said:
-                said.add(line)
-                print(f"sorvane-table: warning: {line}", file=sys.stderr)

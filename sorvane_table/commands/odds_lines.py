@@ -114,6 +114,24 @@ def best_line(live) -> str:
     )
 
 
+def loss_lines(units) -> list[str]:
+    """What every base unit with exact odds loses on average, a run and an
+    hour at the simulated table's pace: the best unit loses too."""
+    from ..advice.answer import SPINS_PER_HOUR
+
+    exact = [r["exact"] for r in units if r["exact"] is not None]
+    if not exact or any(e["profit_per_run"] >= 0 or not e["bets_per_run"] for e in exact):
+        return []
+    a_run = sorted(-e["profit_per_run"] for e in exact)
+    an_hour = sorted(-e["profit_per_run"] / e["bets_per_run"] * SPINS_PER_HOUR for e in exact)
+    every = "Every base unit" if len(exact) == len(units) else "Every base unit with exact odds"
+    return [
+        f"  {every} loses on average: from {a_run[0]:.2f} to {a_run[-1]:.2f} a run, from "
+        f"{an_hour[0]:.2f} to {an_hour[-1]:.2f} an hour at {SPINS_PER_HOUR} spins an hour; "
+        "no base unit nor progression changes the house's edge on every stake"
+    ]
+
+
 def strategy_lines(live, table) -> list[str]:
     nothing = _shows_nothing(live["units"])
     lines = [
@@ -131,6 +149,7 @@ def strategy_lines(live, table) -> list[str]:
     ):
         best += " (among the units with exact odds)"
     lines.append(best)
+    lines += loss_lines(live["units"])
     if live["exact"] is not None:
         lines.append(house_line(live["exact"]))
     lines.append("")

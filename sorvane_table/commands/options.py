@@ -18,27 +18,33 @@ AMOUNTS = (
 )
 
 
-def add_settings(p, grid: bool = False) -> None:
+def add_settings(p, grid: bool = False, searched: dict[str, str] | None = None) -> None:
     """The settings of a run: the amounts, the balance, the table, the
     progression, the seed and --json. With `grid` (a sweep), the amounts,
     the tables and the progressions each take a list (the balance stays one),
-    and the seed is the session's, from which every cell's runs are seeded."""
-    for option, one, many in AMOUNTS:
+    and the seed is the session's, from which every cell's runs are seeded.
+    With `searched` (a search over settings, not a play), the amounts and the
+    progressions take lists as a sweep's do, one left out is searched over
+    the grid that `searched` tells for its option, the table stays one and
+    there is no seed."""
+    many = grid or searched is not None
+    for option, one, plural in AMOUNTS:
         default = getattr(DEFAULTS, option[2:].replace("-", "_"))
         note = "; not more than the balance" if option == "--loss-limit" else ""
+        told = searched[option] if searched is not None else default
         p.add_argument(
             option,
-            type=inputs.amounts if grid else inputs.amount,
-            default=[default] if grid else default,
-            metavar="AMOUNTS" if grid else "AMOUNT",
-            help=f"{many if grid else one} (default {default}{note})",
+            type=inputs.amounts if many else inputs.amount,
+            default=None if searched is not None else [default] if grid else default,
+            metavar="AMOUNTS" if many else "AMOUNT",
+            help=f"{plural if many else one} (default {told}{note})",
         )
     p.add_argument(
         "--balance",
         type=inputs.amount,
         default=DEFAULTS.balance,
         metavar="AMOUNT",
-        help=f"starting balance{' of every run' if grid else ''} (default {DEFAULTS.balance})",
+        help=f"starting balance{' of every run' if many else ''} (default {DEFAULTS.balance})",
     )
     names = ", ".join(casino.TABLES)
     p.add_argument(
@@ -51,28 +57,33 @@ def add_settings(p, grid: bool = False) -> None:
     )
     p.add_argument(
         "--progression",
-        type=inputs.progressions if grid else inputs.progression,
-        default=[DEFAULTS.progression] if grid else list(DEFAULTS.progression),
-        metavar="PROGRESSIONS" if grid else "FACTORS",
+        type=inputs.progressions if many else inputs.progression,
+        default=None
+        if searched is not None
+        else [DEFAULTS.progression]
+        if grid
+        else list(DEFAULTS.progression),
+        metavar="PROGRESSIONS" if many else "FACTORS",
         help=(
             "progressions separated by /, e.g. 2/37,2/1.5"
-            if grid
+            if many
             else "stake multipliers after losses, e.g. 2 or 37,2"
         )
         + f" (default {DEFAULTS.progression_text})",
     )
-    p.add_argument(
-        "--seed",
-        type=inputs.seed,
-        help="session seed: the seeds of every cell's runs"
-        if grid
-        else "seed for reproducible spins",
-    )
+    if searched is None:
+        p.add_argument(
+            "--seed",
+            type=inputs.seed,
+            help="session seed: the seeds of every cell's runs"
+            if grid
+            else "seed for reproducible spins",
+        )
+    printed = "answer" if searched is not None else "cells" if grid else "results"
     p.add_argument(
         "--json",
         action="store_true",
-        help=f"print the {'cells' if grid else 'results'} as one JSON document on stdout, "
-        "nothing else",
+        help=f"print the {printed} as one JSON document on stdout, nothing else",
     )
 
 
@@ -91,26 +102,57 @@ def run_settings(args, **more) -> RunSettings:
 
 
 def check_run_amounts(args) -> None:
-    """What the options allow one by one but not together."""
-    if args.loss_limit > args.balance:
-        args.parser.error(
-            f"the loss limit ({args.loss_limit}) cannot be larger than the balance ({args.balance})"
-        )
+    """What the options allow one by one but not together: a loss limit,
+    or each of a list of them, not larger than the balance."""
+    losses = args.loss_limit
+    if not isinstance(losses, list):
+        losses = [] if losses is None else [losses]
+    for loss in losses:
+        if loss > args.balance:
+            args.parser.error(f"the loss limit {loss} is larger than the balance {args.balance}")
 
 
-def add_workers(p) -> None:
+def warn_once(many) -> None:
+    """The warnings play gives, once each, for the settings of a grid or a
+    search that play would run (it refuses the others, and says why)."""
+    from ..runs import checks
+
+    said: set[str] = set()
+    for settings in many:
+        if checks.refusal(settings) is not None:
+            continue
+        for line in checks.warnings(settings):
+            line = f"base unit {settings.base_unit}: {line}"
+            if line not in said:
+                said.add(line)
+                print(f"sorvane-table: warning: {line}", file=sys.stderr)
+
+
+def add_out(p, default: str, holds: str) -> None:
+    """--out: the folder a command writes what it `holds` into."""
+    p.add_argument(
+        "--out",
+        type=inputs.folder,
+        default=default,
+        metavar="DIR",
+        help=f"folder for {holds} (default {default})",
+    )
+
+
+def add_workers(p, work: str = "play the runs") -> None:
+    """--jobs and --cluster, for the `work` that they share out."""
     p.add_argument(
         "--jobs",
         type=inputs.count,
         metavar="J",
-        help="worker processes that play the runs (default: one a processor, "
+        help=f"worker processes that {work} (default: one a processor, "
         f"here {_processors()}); the results are the same for every J",
     )
     p.add_argument(
         "--cluster",
         type=inputs.cluster_address,
         metavar="ADDRESS",
-        help="play the runs on the Dask cluster whose scheduler is at ADDRESS, "
+        help=f"{work} on the Dask cluster whose scheduler is at ADDRESS, "
         "e.g. tcp://10.0.0.5:8786 (needs pip install 'sorvane-plugin[cluster]' "
         "here and on every worker)",
     )

@@ -10,6 +10,7 @@ from ..runs.records import LEVELS
 from ..runs.settings import DEFAULTS
 from . import inputs
 from .options import (
+    add_out,
     add_settings,
     add_workers,
     check_workers,
@@ -34,13 +35,7 @@ def add_arguments(p) -> None:
         metavar="N",
         help="play N independent runs and show their spread (default 1)",
     )
-    p.add_argument(
-        "--out",
-        type=inputs.folder,
-        default="table-data",
-        metavar="DIR",
-        help="folder for the pictures, records and e-mails (default table-data)",
-    )
+    add_out(p, "table-data", "the pictures, records and e-mails")
     p.add_argument(
         "--data",
         type=inputs.folder,

@@ -5,7 +5,7 @@ of the win rate and of the mean profit over two axes."""
 from __future__ import annotations
 
 from . import inputs
-from .options import add_settings, add_workers
+from .options import add_out, add_settings, add_workers
 
 HELP = "a grid of settings, many runs and the exact odds in every cell, heat maps"
 DESCRIPTION = (
@@ -50,13 +50,7 @@ def add_arguments(p) -> None:
         metavar="AXIS",
         help="down the heat map (default: the next such axis)",
     )
-    p.add_argument(
-        "--out",
-        type=inputs.folder,
-        default="sweep-data",
-        metavar="DIR",
-        help="folder for sweep.csv, sweep.json and sweep.html (default sweep-data)",
-    )
+    add_out(p, "sweep-data", "sweep.csv, sweep.json and sweep.html")
     add_workers(p)
 
 

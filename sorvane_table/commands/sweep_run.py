@@ -34,7 +34,7 @@ from ..runs.records import ensure_writable
 from ..runs.seeds import new_session_seed, run_seeds
 from ..runs.summary import Tally
 from .exits import INTERRUPTED, LEDGER_MISMATCH, OK
-from .options import check_workers
+from .options import check_run_amounts, check_workers, warn_once
 
 AXES = Axes(grid.LABELS, grid.text_of)
 FILES = ("sweep.csv", "sweep.json", "sweep.html")
@@ -45,9 +45,7 @@ def sweep(args) -> int:
     cells_grid = grid.Grid(values)
     if cells_grid.size() > grid.MAX_CELLS:
         raise ToolError(f"the grid has {cells_grid.size()} cells; at most {grid.MAX_CELLS}")
-    for loss in values["loss_limit"]:
-        if loss > args.balance:
-            args.parser.error(f"the loss limit {loss} is larger than the balance {args.balance}")
+    check_run_amounts(args)
     try:
         x_axis, y_axis = cells_grid.heat_axes(args.x, args.y)
     except ValueError as why:
@@ -122,7 +120,7 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
             finished[index] = CellSummary.of(cell, Tally())
         else:
             played.append((index, settings))
-    warn_cells(cells, args.balance)
+    warn_once(settings_of(cell, args.balance) for cell in cells)
     items = workers.Items(
         ((settings, seed) for _index, settings in played for seed in seeds),
         len(played) * runs,
@@ -144,20 +142,6 @@ def play_cells(cells, args, seeds) -> tuple[list[CellSummary], bool]:
         return [finished[i] for i in sorted(finished)], True
     progress.close()
     return [finished[i] for i in sorted(finished)], False
-
-
-def warn_cells(cells, balance) -> None:
-    """The warnings play gives, once each, for the cells they concern."""
-    said: set[str] = set()
-    for cell in cells:
-        settings = settings_of(cell, balance)
-        if checks.refusal(settings) is not None:
-            continue
-        for line in checks.warnings(settings):
-            line = f"base unit {cell['base_unit']}: {line}"
-            if line not in said:
-                said.add(line)
-                print(f"sorvane-table: warning: {line}", file=sys.stderr)
 
 
 def cell_line(s: CellSummary, varying: list[str]) -> str:

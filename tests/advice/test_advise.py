@@ -6,6 +6,7 @@ its inverse question, its files and its refusals."""
 import csv
 import json
 import math
+from fractions import Fraction
 
 import pytest
 
@@ -130,6 +131,63 @@ def test_no_setting_nor_the_best_staking_beats_the_ceiling(french):
                 assert row["exact"]["won"] <= bound["best_staking"]["chance"]
 
 
+def gamblers_ruin(goal, loss_limit, unit) -> Fraction:
+    """Flat stakes of `unit` on even money where zero takes the stake: the
+    run loses floor(L / u) stakes before its next one would cross the floor
+    and wins after ceil(G / u), each spin won with 18/37."""
+    lose, win = int(loss_limit * 100) // int(unit * 100), -(-int(goal * 100) // int(unit * 100))
+    r = Fraction(19, 18)
+    return (1 - r**lose) / (1 - r ** (lose + win))
+
+
+def bold_play(start: int, width: int) -> Fraction:
+    """Bold play on even money from `start` cents of `width` (the goal):
+    stake what reaches the goal or all there is, each spin won with 18/37.
+    The balances it visits double modulo the width, so they end or cycle;
+    v(y) = a + b v(next) is solved along that path."""
+    p, q = Fraction(18, 37), Fraction(19, 37)
+    path, steps = [start], []
+    while True:
+        y = path[-1]
+        steps.append((Fraction(0), p) if 2 * y <= width else (p, q))
+        nxt = 2 * y if 2 * y <= width else 2 * y - width
+        if nxt >= width or nxt <= 0 or nxt in path:
+            break
+        path.append(nxt)
+    if nxt >= width or nxt <= 0:
+        value, upto = Fraction(int(nxt >= width)), len(path)
+    else:  # a cycle back to path[j]: v_j = c + d v_j
+        j = path.index(nxt)
+        c, d = Fraction(0), Fraction(1)
+        for a, b in steps[j:]:
+            c, d = c + d * a, d * b
+        value, upto = c / (1 - d), j
+    for a, b in reversed(steps[:upto]):
+        value = a + b * value
+    return value
+
+
+def test_flat_and_bold_play_in_the_answer_are_their_closed_forms(tmp_path):
+    doc = tool_json("advise", *SMALL, "--jobs", "2", cwd=tmp_path)
+    assert doc["flat_betting"] and doc["bounds"]
+    for flat in doc["flat_betting"]:
+        ruin = gamblers_ruin(flat["goal"], flat["loss_limit"], flat["base_unit"])
+        assert flat["chance"] == pytest.approx(float(ruin), abs=1e-12)
+    for bound in doc["bounds"]:
+        loss, width = round(bound["loss_limit"] * 100), round(bound["goal"] * 100)
+        chance = bold_play(loss, loss + width)
+        assert bound["bold_play"]["chance"] == pytest.approx(float(chance), abs=1e-12)
+
+
+def test_the_bold_play_of_these_tests_solves_ending_and_cycling_paths():
+    p, q = Fraction(18, 37), Fraction(19, 37)
+    assert bold_play(25, 100) == p**2  # two wins in a row
+    assert bold_play(75, 100) == p + q * p
+    # 1/3 and 2/3 lead to each other: v1 = p v2, v2 = p + q v1
+    assert bold_play(1, 3) == p**2 / (1 - p * q)
+    assert bold_play(2, 3) == p / (1 - p * q)
+
+
 @ON_FRENCH
 def test_the_verdict_says_what_every_setting_loses_and_names_no_single_best(french):
     doc, _ = french
@@ -141,6 +199,9 @@ def test_the_verdict_says_what_every_setting_loses_and_names_no_single_best(fren
     assert "an hour at 103 spins an hour" in verdict[0]
     top = max((r for r in doc["settings"] if r["exact"]), key=lambda r: r["exact"]["won"])
     assert f"unit {top['base_unit']}, goal +20, loss limit {top['loss_limit']}" in verdict[1]
+    # unit 5 at loss limit 180: one loss of 175.00, and the words for one
+    assert (top["exact"]["losses_survived"], top["exact"]["streak_stake"]) == (1, 175.0)
+    assert "it survives 1 loss in a row from the start, staking 175.00 on it;" in verdict[1]
     assert any(line.startswith("No single setting is best") for line in verdict)
 
 
@@ -208,6 +269,31 @@ def test_the_defaults_agree_with_odds_for_every_base_unit(tmp_path):
             assert row["exact"]["house_take"] == pytest.approx(
                 unit["exact"]["house_take"], abs=1e-9
             )
+
+
+def test_the_text_answer_is_the_verdict_and_the_front_of_the_json(tmp_path):
+    doc = tool_json("advise", *SMALL, "--jobs", "2", cwd=tmp_path)
+    done = tool("advise", *SMALL, "--jobs", "2", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    text = done.stdout.splitlines()
+    assert text[0].startswith("Advice: European Roulette, balance 20 (amounts in EUR): 36 settings")
+    for line in doc["verdict"]:
+        assert line in text
+    head = text.index("The front (no other setting reaches as large a goal as often for less):")
+    assert text[head + 1].split() == (
+        "unit goal limit prog chance ceiling best profit take bets /hour if lost streak "
+        "largest its chance".split()
+    )
+    rows = text[head + 2 : head + 2 + len(doc["front"])]
+    for row, setting in zip(rows, doc["front"], strict=True):
+        cells = row.split()
+        assert cells[:3] == [
+            str(setting["base_unit"]),
+            f"+{setting['goal']}",
+            str(setting["loss_limit"]),
+        ]
+        assert cells[4:6] == [f"{100 * setting['exact']['won']:.2f}", "%"]
+    assert text[head + 2 + len(doc["front"])].startswith("  chance: of reaching the goal;")
 
 
 def test_the_answer_is_the_same_on_any_number_of_workers(tmp_path):
@@ -287,7 +373,12 @@ def test_the_help_tells_the_grids_and_the_exit_codes(tmp_path):
     done = tool("advise", "--help", cwd=tmp_path)
     assert done.returncode == 0
     assert done.stdout.startswith("usage: sorvane-table advise")
-    assert "goals 5 % to 50 % of it" in " ".join(done.stdout.split())
+    text = " ".join(done.stdout.split())
+    assert "goals 5 % to 50 % of it" in text
+    assert "--goal AMOUNTS profits to stop at (default ten from 5 % to 50 % of the balance)" in text
+    # nothing is played: no seed, and the workers solve chains
+    assert "--seed" not in text and "play the runs" not in text
+    assert "worker processes that solve the chains" in text
     codes = done.stdout.split("exit status:")[1].split()
     assert {"0", "2", "130", "141"} <= set(codes)
 

@@ -12,6 +12,7 @@ import time
 
 import pytest
 
+from sorvane_table.advice.answer import SPINS_PER_HOUR as SPINS
 from sorvane_table.commands.inputs import MAX_RUNS
 from sorvane_table.lab.engine_chain import engine_scheme_chance
 from sorvane_table.lab.live_chain import live_odds
@@ -68,8 +69,14 @@ def test_the_tool_tells_its_version(tmp_path):
         (
             ["play", "--balance", "100", "--loss-limit", "200"],
             "loss limit",
-            "larger than the balance",
+            "the loss limit 200 is larger than the balance 100",
         ),
+        (
+            ["sweep", "--loss-limit", "50,150"],
+            "loss limit",
+            "loss limit 150 is larger than the balance",
+        ),
+        (["advise", "--loss-limit", "50:150:50"], "loss limit", "loss limit 150 is larger than"),
         (["play", "--out", ""], "--out", "empty folder name"),
         (["play", "--table", "Monte Carlo"], "--table", "the tables are Talvori Simulator"),
         (["play", "--records", "some"], "--records", "invalid choice"),
@@ -78,7 +85,7 @@ def test_the_tool_tells_its_version(tmp_path):
         (
             ["odds", "--balance", "10", "--loss-limit", "20"],
             "loss limit",
-            "larger than the balance",
+            "the loss limit 20 is larger than the balance 10",
         ),
         (["install-ui", ""], "FOLDER", "empty folder name"),
         (["play", "--email", "a@example.com\nBcc: b@example.com"], "--email", "control character"),
@@ -111,6 +118,8 @@ def test_bad_input_gets_a_clear_message_and_no_traceback(tmp_path, args, option,
         (["play", "--seed=3", "--jsn"], "--json"),
         (["odds", "--loss", "20"], "--loss-limit"),
         (["sweep", "--base-units", "0.1,0.2"], "--base-unit"),
+        (["advise", "--base", "0.2"], "--base-unit"),
+        (["advise", "--loss-limt", "20"], "--loss-limit"),
         (["install-ui", "ui", "--debgu"], "--debug"),
         (["play", "--zzzzzz"], None),
     ],
@@ -677,6 +686,14 @@ def test_odds_shows_the_strategy_for_every_unit_then_the_engines_scheme(tmp_path
     by_profit = max(played, key=lambda r: r["exact"]["profit_per_run"])["base_unit"]
     assert (strategy["best_by_won"], strategy["best_by_profit"]) == (by_won, by_profit) == (1, 1)
     assert "Best base unit for this strategy: 1, by the chance of winning" in text
+    # and the best loses too: every unit's loss a run and an hour, from the rows
+    losses = sorted(-r["exact"]["profit_per_run"] for r in played)
+    hourly = sorted(-r["exact"]["profit_per_run"] / r["exact"]["bets_per_run"] for r in played)
+    assert (
+        f"Every base unit with exact odds loses on average: from {losses[0]:.2f} to "
+        f"{losses[-1]:.2f} a run, from {hourly[0] * SPINS:.2f} to {hourly[-1] * SPINS:.2f} an hour "
+        f"at {SPINS} spins an hour" in " ".join(text.split())
+    )
     assert strategy["exact"] == rows[0]["exact"] and strategy["exact_note"] is None
     measured = strategy["measured"]
     assert measured["runs"] == 60 and measured["ledger_agrees"]
