@@ -14,7 +14,11 @@ plays it. It is the value of a Markov decision problem over the balance in
 cents, solved exactly by policy iteration: each policy's chances from a
 sparse linear system, then every stake tried at every balance at once
 (vectorised over balances), until no stake improves any balance by more
-than 1e-12. Bold play on the even-money chance (stake what reaches the goal,
+than 1e-12. Between two such passes over every stake, cheap improvements
+that try only the stakes of nearby balances (near_stakes.py) carry most of
+the changes, with a few sweeps of the equations each: a pass over every
+stake costs about W * W / 4 stakes and is made a few times instead of once
+an improvement. Bold play on the even-money chance (stake what reaches the goal,
 or everything above the floor) starts it; Dubins and Savage showed it best
 where the even-money chance is the only bet and no limit binds.
 
@@ -43,6 +47,7 @@ from ..model import casino as casino_mod
 from ..model.ledger import half_back
 from ..model.money import to_cents
 from ..model.table import LIMIT_KINDS
+from .near_stakes import Stakes
 
 POCKETS = 37
 EVEN_WINS = 18 / POCKETS
@@ -50,8 +55,10 @@ NUMBER_WINS = 1 / POCKETS
 NUMBER_PAYS = 35  # to one
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine plays it as la partage
 TOLERANCE = 1e-12  # a stake must improve a chance by more than this to count
-MOST_ROUNDS = 500  # policy improvements; each one raises the chances strictly
+MOST_ROUNDS = 20_000  # policy improvements, most of them near ones (cheap)
 SETTLE_SWEEPS = 64  # sweeps of a policy's equations between improvements
+NEAR_SWEEPS = 8  # sweeps after an improvement that tried only near stakes
+NEAR_ROUNDS = 16  # near improvements between two passes over every stake
 SETTLED = 1e-15  # a sweep that changes no chance by more than this has settled
 LAST_SWEEPS = 20_000
 # The widest span from the floor to the goal, in cents, whose best staking is
@@ -131,6 +138,7 @@ class _Problem:
         self.zero_back = np.zeros(w + 1, dtype=np.int64)  # la partage's half, by stake
         if rules.la_partage:
             self.zero_back = np.array([half_back(s) for s in range(w + 1)], dtype=np.int64)
+        self.stakes = Stakes(w, rules.even_max_c, rules.straight_max_c, self.zero_back)
 
     def transitions(self, even, number):
         """(targets, chances) of every balance under a policy that stakes
@@ -305,8 +313,10 @@ def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
 
     Modified policy iteration: an improvement of the policy at every
     balance, then a few sweeps of its equations from the last chances (a
-    lower bound of the new ones), or one sparse solve where they do not
-    settle, until no stake improves any balance."""
+    lower bound of the new ones). The improvements try the stakes of nearby
+    balances while those still help; once they do not, the policy's chances
+    are settled exactly (sweeps, or one sparse solve where they do not
+    settle) and every stake is tried, until none improves any balance."""
     goal, loss = pairs[0]
     problem = _Problem(goal, loss, Rules.of(table))
     starts = [to_cents(loss) for _goal, loss in pairs]
@@ -316,14 +326,27 @@ def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
     columns = problem.exact(even, number)
     bolds = [problem.staking(columns, i) for i in starts]
     chances = columns[:, :1]
+    near = 0  # near improvements since the last pass over every stake
     for _ in range(MOST_ROUNDS):
+        if near < NEAR_ROUNDS and problem.stakes.improve_near(
+            chances[:, 0], even, number, TOLERANCE, numbers
+        ):
+            # A lower bound of the new policy's chances is enough to go on.
+            chances = problem.settle(even, number, chances, NEAR_SWEEPS)[0]
+            near += 1
+            continue
+        near = 0
+        chances, settled = problem.settle(even, number, chances)
+        if problem.improve(chances[:, 0], even, number, numbers):
+            continue  # a lower bound of the new policy's chances is enough
+        if settled:
+            break  # no stake at any balance beats the policy's own chances
+        # Long runs: the policy's exact chances, then every stake once more.
+        chances = problem.exact(even, number, chances)[:, :1]
         if not problem.improve(chances[:, 0], even, number, numbers):
             break
-        chances, settled = problem.settle(even, number, chances)
-        if not settled:  # long runs: one sparse solve instead
-            chances = problem.evaluate(even, number)[0][:, None]
     else:
-        raise RuntimeError("policy iteration did not settle")  # each round improves strictly
+        raise RuntimeError("policy iteration did not settle")
     columns[:, :1] = chances
     columns = problem.exact(even, number, columns)
     found = []
