@@ -299,14 +299,18 @@ def _clip(p) -> float:
     return float(min(1.0, max(0.0, p)))
 
 
-def best_staking(goal, loss_limit, table: str, numbers: bool = True) -> Best:
+def best_staking(
+    goal, loss_limit, table: str, numbers: bool = True, near_rounds: int = NEAR_ROUNDS
+) -> Best:
     """The best chance of reaching the goal that any staking at `table`
     reaches (only the even-money chance without `numbers`), the policy that
     reaches it, and bold play beside it."""
-    return best_stakings([(goal, loss_limit)], table, numbers)[0]
+    return best_stakings([(goal, loss_limit)], table, numbers, near_rounds)[0]
 
 
-def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
+def best_stakings(
+    pairs, table: str, numbers: bool = True, near_rounds: int = NEAR_ROUNDS
+) -> list[Best]:
     """`best_staking` for each (goal, loss limit) of `pairs`, which span the
     same cents from the floor to the goal: one problem answers them all, each
     from its own start.
@@ -316,7 +320,9 @@ def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
     lower bound of the new ones). The improvements try the stakes of nearby
     balances while those still help; once they do not, the policy's chances
     are settled exactly (sweeps, or one sparse solve where they do not
-    settle) and every stake is tried, until none improves any balance."""
+    settle) and every stake is tried, until none improves any balance. At
+    most `near_rounds` near improvements come between two passes over every
+    stake (0: every improvement tries every stake)."""
     goal, loss = pairs[0]
     problem = _Problem(goal, loss, Rules.of(table))
     starts = [to_cents(loss) for _goal, loss in pairs]
@@ -328,7 +334,7 @@ def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
     chances = columns[:, :1]
     near = 0  # near improvements since the last pass over every stake
     for _ in range(MOST_ROUNDS):
-        if near < NEAR_ROUNDS and problem.stakes.improve_near(
+        if near < near_rounds and problem.stakes.improve_near(
             chances[:, 0], even, number, TOLERANCE, numbers
         ):
             # A lower bound of the new policy's chances is enough to go on.
