@@ -242,38 +242,40 @@ class _Problem:
         more than TOLERANCE. Returns how many balances changed."""
         w = self.width
         v = np.concatenate([value, np.ones(NUMBER_PAYS + 1)])  # past W: the goal
-        best = value.copy()
+        # Each chance times each weight once: a stake's worth is then two
+        # sums, the same in floating point as the products taken each time.
+        win, zero = EVEN_WINS * v, (1 / POCKETS) * v
+        number_win, number_loss = NUMBER_WINS * v, (1 - NUMBER_WINS) * v
+        beat = value + TOLERANCE  # what a stake must exceed at each balance
         before = even.copy(), number.copy()
-        z = 1 / POCKETS
+        q, better = np.empty(w), np.empty(w, dtype=bool)
         # Staking more than reaches the goal only loses more when it loses.
         for s in range(1, min(w // 2, self.rules.even_max_c) + 1):
             lo, hi = s, w - s + 1  # balances that may stake s and need all of it
             back = int(self.zero_back[s])
-            q = (
-                EVEN_WINS * v[lo + s : hi + s]
-                + EVEN_WINS * v[lo - s : hi - s]
-                + z * v[lo - s + back : hi - s + back]
-            )
-            better = q > best[lo:hi] + TOLERANCE
-            if better.any():
-                where = np.flatnonzero(better) + lo
-                best[where] = q[better]
-                even[where], number[where] = s, 0
+            n = hi - lo
+            np.add(win[lo + s : hi + s], win[lo - s : hi - s], out=q[:n])
+            q[:n] += zero[lo - s + back : hi - s + back]
+            if np.greater(q[:n], beat[lo:hi], out=better[:n]).any():
+                where = np.flatnonzero(better[:n])
+                beat[where + lo] = q[where] + TOLERANCE
+                even[where + lo], number[where + lo] = s, 0
         if numbers_allowed:
             most = min(w, self.rules.straight_max_c)
             for s in range(1, most + 1):
                 lo, hi = s, min(w, w - NUMBER_PAYS * (s - 1))
                 if hi <= lo:
                     break
-                q = (
-                    NUMBER_WINS * v[lo + NUMBER_PAYS * s : hi + NUMBER_PAYS * s]
-                    + (1 - NUMBER_WINS) * v[lo - s : hi - s]
+                n = hi - lo
+                np.add(
+                    number_win[lo + NUMBER_PAYS * s : hi + NUMBER_PAYS * s],
+                    number_loss[lo - s : hi - s],
+                    out=q[:n],
                 )
-                better = q > best[lo:hi] + TOLERANCE
-                if better.any():
-                    where = np.flatnonzero(better) + lo
-                    best[where] = q[better]
-                    even[where], number[where] = 0, s
+                if np.greater(q[:n], beat[lo:hi], out=better[:n]).any():
+                    where = np.flatnonzero(better[:n])
+                    beat[where + lo] = q[where] + TOLERANCE
+                    even[where + lo], number[where + lo] = 0, s
         return int(((even != before[0]) | (number != before[1])).sum())
 
     def staking(self, columns, start: int | None = None) -> Staking:
