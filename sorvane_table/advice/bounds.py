@@ -200,8 +200,10 @@ class _Problem:
         w = self.width
         targets, p = self.transitions(even, number)
         goal = targets >= w
-        clipped = np.where(goal, w, targets)
-        weights = np.where(goal, 0.0, p)
+        inside = ~goal & (p > 0)
+        rows = np.broadcast_to(self.x[:, None], targets.shape)
+        # The chances between balances, one sparse product a sweep.
+        moves = csr_matrix((p[inside], (rows[inside], targets[inside])), shape=(w, w))
         bets = (even > 0) | (number > 0)
         rewards = np.column_stack(
             [
@@ -213,11 +215,9 @@ class _Problem:
         wanted = columns_wanted if start is None else start.shape[1]
         rewards = rewards[:, :wanted]
         columns = rewards.copy() if start is None else start.copy()
-        padded = np.zeros((w + 1, wanted))
         sizes = np.ones(wanted)
         for _ in range(most):
-            padded[:w] = columns
-            new = rewards + np.einsum("xj,xjc->xc", weights, padded[clipped])
+            new = rewards + moves @ columns
             change = np.abs(new - columns).max(axis=0)
             columns = new
             # Chances to 1e-15; money (cents) and bets relative to their size.
