@@ -14,7 +14,11 @@ plays it. It is the value of a Markov decision problem over the balance in
 cents, solved exactly by policy iteration: each policy's chances from a
 sparse linear system, then every stake tried at every balance at once
 (vectorised over balances), until no stake improves any balance by more
-than 1e-12. Bold play on the even-money chance (stake what reaches the goal,
+than 1e-12. Between two such passes over every stake, cheap improvements
+that try only the stakes of nearby balances (near_stakes.py) carry most of
+the changes, with a few sweeps of the equations each: a pass over every
+stake costs about W * W / 4 stakes and is made a few times instead of once
+an improvement. Bold play on the even-money chance (stake what reaches the goal,
 or everything above the floor) starts it; Dubins and Savage showed it best
 where the even-money chance is the only bet and no limit binds.
 
@@ -43,6 +47,7 @@ from ..model import casino as casino_mod
 from ..model.ledger import half_back
 from ..model.money import to_cents
 from ..model.table import LIMIT_KINDS
+from .near_stakes import Stakes
 
 POCKETS = 37
 EVEN_WINS = 18 / POCKETS
@@ -50,8 +55,10 @@ NUMBER_WINS = 1 / POCKETS
 NUMBER_PAYS = 35  # to one
 ALWAYS_LA_PARTAGE = "Talvori Simulator"  # the engine plays it as la partage
 TOLERANCE = 1e-12  # a stake must improve a chance by more than this to count
-MOST_ROUNDS = 500  # policy improvements; each one raises the chances strictly
+MOST_ROUNDS = 20_000  # policy improvements, most of them near ones (cheap)
 SETTLE_SWEEPS = 64  # sweeps of a policy's equations between improvements
+NEAR_SWEEPS = 8  # sweeps after an improvement that tried only near stakes
+NEAR_ROUNDS = 16  # near improvements between two passes over every stake
 SETTLED = 1e-15  # a sweep that changes no chance by more than this has settled
 LAST_SWEEPS = 20_000
 # The widest span from the floor to the goal, in cents, whose best staking is
@@ -131,6 +138,7 @@ class _Problem:
         self.zero_back = np.zeros(w + 1, dtype=np.int64)  # la partage's half, by stake
         if rules.la_partage:
             self.zero_back = np.array([half_back(s) for s in range(w + 1)], dtype=np.int64)
+        self.stakes = Stakes(w, rules.even_max_c, rules.straight_max_c, self.zero_back)
 
     def transitions(self, even, number):
         """(targets, chances) of every balance under a policy that stakes
@@ -192,8 +200,10 @@ class _Problem:
         w = self.width
         targets, p = self.transitions(even, number)
         goal = targets >= w
-        clipped = np.where(goal, w, targets)
-        weights = np.where(goal, 0.0, p)
+        inside = ~goal & (p > 0)
+        rows = np.broadcast_to(self.x[:, None], targets.shape)
+        # The chances between balances, one sparse product a sweep.
+        moves = csr_matrix((p[inside], (rows[inside], targets[inside])), shape=(w, w))
         bets = (even > 0) | (number > 0)
         rewards = np.column_stack(
             [
@@ -205,11 +215,9 @@ class _Problem:
         wanted = columns_wanted if start is None else start.shape[1]
         rewards = rewards[:, :wanted]
         columns = rewards.copy() if start is None else start.copy()
-        padded = np.zeros((w + 1, wanted))
         sizes = np.ones(wanted)
         for _ in range(most):
-            padded[:w] = columns
-            new = rewards + np.einsum("xj,xjc->xc", weights, padded[clipped])
+            new = rewards + moves @ columns
             change = np.abs(new - columns).max(axis=0)
             columns = new
             # Chances to 1e-15; money (cents) and bets relative to their size.
@@ -234,38 +242,40 @@ class _Problem:
         more than TOLERANCE. Returns how many balances changed."""
         w = self.width
         v = np.concatenate([value, np.ones(NUMBER_PAYS + 1)])  # past W: the goal
-        best = value.copy()
+        # Each chance times each weight once: a stake's worth is then two
+        # sums, the same in floating point as the products taken each time.
+        win, zero = EVEN_WINS * v, (1 / POCKETS) * v
+        number_win, number_loss = NUMBER_WINS * v, (1 - NUMBER_WINS) * v
+        beat = value + TOLERANCE  # what a stake must exceed at each balance
         before = even.copy(), number.copy()
-        z = 1 / POCKETS
+        q, better = np.empty(w), np.empty(w, dtype=bool)
         # Staking more than reaches the goal only loses more when it loses.
         for s in range(1, min(w // 2, self.rules.even_max_c) + 1):
             lo, hi = s, w - s + 1  # balances that may stake s and need all of it
             back = int(self.zero_back[s])
-            q = (
-                EVEN_WINS * v[lo + s : hi + s]
-                + EVEN_WINS * v[lo - s : hi - s]
-                + z * v[lo - s + back : hi - s + back]
-            )
-            better = q > best[lo:hi] + TOLERANCE
-            if better.any():
-                where = np.flatnonzero(better) + lo
-                best[where] = q[better]
-                even[where], number[where] = s, 0
+            n = hi - lo
+            np.add(win[lo + s : hi + s], win[lo - s : hi - s], out=q[:n])
+            q[:n] += zero[lo - s + back : hi - s + back]
+            if np.greater(q[:n], beat[lo:hi], out=better[:n]).any():
+                where = np.flatnonzero(better[:n])
+                beat[where + lo] = q[where] + TOLERANCE
+                even[where + lo], number[where + lo] = s, 0
         if numbers_allowed:
             most = min(w, self.rules.straight_max_c)
             for s in range(1, most + 1):
                 lo, hi = s, min(w, w - NUMBER_PAYS * (s - 1))
                 if hi <= lo:
                     break
-                q = (
-                    NUMBER_WINS * v[lo + NUMBER_PAYS * s : hi + NUMBER_PAYS * s]
-                    + (1 - NUMBER_WINS) * v[lo - s : hi - s]
+                n = hi - lo
+                np.add(
+                    number_win[lo + NUMBER_PAYS * s : hi + NUMBER_PAYS * s],
+                    number_loss[lo - s : hi - s],
+                    out=q[:n],
                 )
-                better = q > best[lo:hi] + TOLERANCE
-                if better.any():
-                    where = np.flatnonzero(better) + lo
-                    best[where] = q[better]
-                    even[where], number[where] = 0, s
+                if np.greater(q[:n], beat[lo:hi], out=better[:n]).any():
+                    where = np.flatnonzero(better[:n])
+                    beat[where + lo] = q[where] + TOLERANCE
+                    even[where + lo], number[where + lo] = 0, s
         return int(((even != before[0]) | (number != before[1])).sum())
 
     def staking(self, columns, start: int | None = None) -> Staking:
@@ -291,22 +301,30 @@ def _clip(p) -> float:
     return float(min(1.0, max(0.0, p)))
 
 
-def best_staking(goal, loss_limit, table: str, numbers: bool = True) -> Best:
+def best_staking(
+    goal, loss_limit, table: str, numbers: bool = True, near_rounds: int = NEAR_ROUNDS
+) -> Best:
     """The best chance of reaching the goal that any staking at `table`
     reaches (only the even-money chance without `numbers`), the policy that
     reaches it, and bold play beside it."""
-    return best_stakings([(goal, loss_limit)], table, numbers)[0]
+    return best_stakings([(goal, loss_limit)], table, numbers, near_rounds)[0]
 
 
-def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
+def best_stakings(
+    pairs, table: str, numbers: bool = True, near_rounds: int = NEAR_ROUNDS
+) -> list[Best]:
     """`best_staking` for each (goal, loss limit) of `pairs`, which span the
     same cents from the floor to the goal: one problem answers them all, each
     from its own start.
 
     Modified policy iteration: an improvement of the policy at every
     balance, then a few sweeps of its equations from the last chances (a
-    lower bound of the new ones), or one sparse solve where they do not
-    settle, until no stake improves any balance."""
+    lower bound of the new ones). The improvements try the stakes of nearby
+    balances while those still help; once they do not, the policy's chances
+    are settled exactly (sweeps, or one sparse solve where they do not
+    settle) and every stake is tried, until none improves any balance. At
+    most `near_rounds` near improvements come between two passes over every
+    stake (0: every improvement tries every stake)."""
     goal, loss = pairs[0]
     problem = _Problem(goal, loss, Rules.of(table))
     starts = [to_cents(loss) for _goal, loss in pairs]
@@ -316,14 +334,27 @@ def best_stakings(pairs, table: str, numbers: bool = True) -> list[Best]:
     columns = problem.exact(even, number)
     bolds = [problem.staking(columns, i) for i in starts]
     chances = columns[:, :1]
+    near = 0  # near improvements since the last pass over every stake
     for _ in range(MOST_ROUNDS):
+        if near < near_rounds and problem.stakes.improve_near(
+            chances[:, 0], even, number, TOLERANCE, numbers
+        ):
+            # A lower bound of the new policy's chances is enough to go on.
+            chances = problem.settle(even, number, chances, NEAR_SWEEPS)[0]
+            near += 1
+            continue
+        near = 0
+        chances, settled = problem.settle(even, number, chances)
+        if problem.improve(chances[:, 0], even, number, numbers):
+            continue  # a lower bound of the new policy's chances is enough
+        if settled:
+            break  # no stake at any balance beats the policy's own chances
+        # Long runs: the policy's exact chances, then every stake once more.
+        chances = problem.exact(even, number, chances)[:, :1]
         if not problem.improve(chances[:, 0], even, number, numbers):
             break
-        chances, settled = problem.settle(even, number, chances)
-        if not settled:  # long runs: one sparse solve instead
-            chances = problem.evaluate(even, number)[0][:, None]
     else:
-        raise RuntimeError("policy iteration did not settle")  # each round improves strictly
+        raise RuntimeError("policy iteration did not settle")
     columns[:, :1] = chances
     columns = problem.exact(even, number, columns)
     found = []

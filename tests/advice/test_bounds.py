@@ -114,3 +114,32 @@ def test_goals_and_loss_limits_of_one_span_share_one_solve(table):
         assert best.staking.chance == pytest.approx(alone.staking.chance, abs=1e-13)
         assert best.bold.chance == pytest.approx(alone.bold.chance, abs=1e-13)
         assert best.staking.chance <= bounds.ceiling(goal, loss)
+
+
+@pytest.mark.parametrize("table", [EUROPEAN, FRENCH, "Talvori Simulator"])
+@pytest.mark.parametrize("numbers", [True, False])
+@pytest.mark.parametrize(("goal", "loss"), [(7.5, 4.3), (3, 17)])
+def test_near_improvements_find_what_trying_every_stake_each_time_finds(table, numbers, goal, loss):
+    near = bounds.best_staking(goal, loss, table, numbers=numbers)
+    every = bounds.best_staking(goal, loss, table, numbers=numbers, near_rounds=0)
+    for mine, theirs in [(near.staking, every.staking), (near.bold, every.bold)]:
+        assert mine.chance == pytest.approx(theirs.chance, abs=1e-12)
+        # Policies whose chances differ by less than the tolerance are equally
+        # good: the two searches may end on different ones, which stake a
+        # little differently.
+        assert mine.expected_loss == pytest.approx(theirs.expected_loss, rel=1e-6)
+        assert mine.expected_bets == pytest.approx(theirs.expected_bets, rel=1e-6)
+
+
+@pytest.mark.parametrize("table", [EUROPEAN, FRENCH])
+def test_a_near_improvement_takes_only_stakes_the_table_allows(table):
+    problem = bounds._Problem(6, 9, bounds.Rules.of(table))
+    even, number = problem.bold()
+    chances = problem.exact(even, number)[:, 0]
+    assert problem.stakes.improve_near(chances, even, number, bounds.TOLERANCE) > 0
+    stakes = problem.stakes
+    assert ((even == 0) | (number == 0)).all()
+    assert (even <= stakes.even_most).all() and (number <= stakes.number_most).all()
+    # A stake where the policy had one, and never a policy worse than bold play.
+    assert ((even > 0) | (number > 0))[1:].all()
+    assert (problem.exact(even, number)[:, 0] >= chances - 1e-15).all()
