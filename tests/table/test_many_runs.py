@@ -117,10 +117,9 @@ def alive(pid: int) -> bool:
     return state != "Z"
 
 
-# Waits of its own (up to a minute for the runs, another for the end) on a
-# loaded machine: the test's timeout leaves room for them to speak first.
-@pytest.mark.timeout(180)
-def test_ctrl_c_stops_every_worker_and_keeps_the_finished_runs(tmp_path, start_tool):
+def playing_many_runs(tmp_path, start_tool):
+    """A tool playing a long batch on three workers, once it has recorded a
+    few runs (or after a minute), and its record."""
     proc = start_tool("play", "--runs", "100000", "--seed", "1", "--jobs", "3", cwd=tmp_path)
     runs_file = tmp_path / "table-data" / "data" / "runs.csv"
     deadline = time.monotonic() + 60
@@ -128,6 +127,14 @@ def test_ctrl_c_stops_every_worker_and_keeps_the_finished_runs(tmp_path, start_t
         if runs_file.exists() and len(rows(runs_file)) > 5:
             break
         time.sleep(0.05)
+    return proc, runs_file
+
+
+# Waits of its own (up to a minute for the runs, another for the end) on a
+# loaded machine: the test's timeout leaves room for them to speak first.
+@pytest.mark.timeout(180)
+def test_ctrl_c_stops_every_worker_and_keeps_the_finished_runs(tmp_path, start_tool):
+    proc, runs_file = playing_many_runs(tmp_path, start_tool)
     workers = descendants(proc.pid)
     assert len(workers) >= 3  # the three workers (and the server they start from)
     proc.send_signal(signal.SIGINT)
@@ -167,13 +174,7 @@ ENDINGS = {
 @pytest.mark.parametrize("ending", ENDINGS)
 def test_no_worker_outlives_the_tool_however_it_ends(tmp_path, start_tool, ending):
     end, statuses = ENDINGS[ending]
-    proc = start_tool("play", "--runs", "100000", "--seed", "1", "--jobs", "3", cwd=tmp_path)
-    runs_file = tmp_path / "table-data" / "data" / "runs.csv"
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        if runs_file.exists() and len(rows(runs_file)) > 5:
-            break
-        time.sleep(0.05)
+    proc, runs_file = playing_many_runs(tmp_path, start_tool)
     started = descendants(proc.pid)  # the workers, their server, multiprocessing's tracker
     assert len(started) >= 3
     end(proc)
