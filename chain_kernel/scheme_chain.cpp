@@ -107,6 +107,7 @@ public:
     bool empty() const noexcept { return head_ == items_.size(); }
     std::size_t size() const noexcept { return items_.size() - head_; }
     const std::pair<double, double>& front() const noexcept { return items_[head_]; }
+    double balance(std::size_t i) const noexcept { return items_[head_ + i].first; }
 
     void pop() {
         ++head_;
@@ -155,19 +156,57 @@ public:
                 chance.add(stream.front().second);
                 stream.pop();
             }
+        ++taken_;
         return true;
     }
 
-    // The fewest distinct balances the streams can hold: each stream's
-    // balances are distinct, but two streams may share one.
-    std::size_t fewest() const noexcept {
-        std::size_t most = 0;
+    // The entries held: at least as many as the distinct balances.
+    std::size_t entries() const noexcept {
+        std::size_t all = 0;
+        for (const Stream& stream : streams_) all += stream.size();
+        return all;
+    }
+
+    // The fewest distinct balances the streams can hold. Two streams may
+    // share a balance, so they are counted across the streams again once
+    // a quarter of that count has been taken or added since (each balance
+    // taken leaves one fewer); each stream's balances are distinct.
+    std::size_t fewest() {
+        const std::size_t held = entries();
+        if (4 * taken_ >= known_ || 4 * (held - std::min(held, counted_at_)) >= known_) {
+            known_ = distinct();
+            counted_at_ = held;
+            taken_ = 0;
+        }
+        std::size_t most = known_ - std::min(known_, taken_);
         for (const Stream& stream : streams_) most = std::max(most, stream.size());
         return most;
     }
 
 private:
     std::vector<Stream> streams_;
+    // The distinct balances and the entries at the last count, and the
+    // balances taken since.
+    std::size_t known_ = 0, counted_at_ = 0, taken_ = 0;
+
+    // A merge of the streams' fronts that only counts.
+    std::size_t distinct() const {
+        std::vector<std::size_t> at(streams_.size(), 0);
+        std::size_t count = 0;
+        for (;;) {
+            bool any = false;
+            double least = 0.0;
+            for (std::size_t i = 0; i < streams_.size(); ++i)
+                if (at[i] < streams_[i].size() && (!any || streams_[i].balance(at[i]) < least)) {
+                    least = streams_[i].balance(at[i]);
+                    any = true;
+                }
+            if (!any) return count;
+            ++count;
+            for (std::size_t i = 0; i < streams_.size(); ++i)
+                if (at[i] < streams_[i].size() && streams_[i].balance(at[i]) == least) ++at[i];
+        }
+    }
 };
 
 // Every stream's entries in one ascending list, equal balances added.
@@ -262,10 +301,14 @@ SchemeResult solve_scheme(const SchemeSettings& s, Progress& progress) {
             // A higher top loses its way down at least as far (a float
             // subtraction keeps the order), so the tops waiting bound the
             // chain from below.
-            const double least =
-                static_cast<double>(result.states) +
-                (s.base_unit > 0.0 ? static_cast<double>(tops.fewest() * below.size()) : 0.0);
-            if (least > static_cast<double>(s.max_states))
+            // The distinct tops are counted only when the entries could
+            // pass the limit.
+            const auto least = [&](std::size_t waiting) {
+                return static_cast<double>(result.states) +
+                       (s.base_unit > 0.0 ? static_cast<double>(waiting * below.size()) : 0.0);
+            };
+            const double limit = static_cast<double>(s.max_states);
+            if (least(tops.entries()) > limit && least(tops.fewest()) > limit)
                 throw Failure{Outcome::too_many_states, ""};
             if (progress.cancel.load(std::memory_order_relaxed))
                 throw Failure{Outcome::cancelled, ""};
