@@ -209,40 +209,41 @@ private:
     }
 };
 
-// Every stream's entries in one ascending list, equal balances added.
+// Every stream's entries in one ascending list, equal balances added: the
+// streams' fronts merged through a heap, each stream freed once used up.
 std::vector<std::pair<double, double>> merged(std::vector<Stream>& streams) {
-    std::vector<std::pair<double, double>> all;
-    std::vector<std::size_t> bounds{0};
+    std::vector<std::vector<std::pair<double, double>>> parts;
+    std::size_t total = 0;
     for (Stream& stream : streams) {
         auto part = stream.take();
-        if (part.empty()) continue;
-        all.insert(all.end(), part.begin(), part.end());
-        bounds.push_back(all.size());
+        total += part.size();
+        if (!part.empty()) parts.push_back(std::move(part));
     }
-    const auto less = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
-        return a.first < b.first;
-    };
-    // Neighbouring runs merged in pairs until one run is left.
-    while (bounds.size() > 2) {
-        std::vector<std::size_t> next{0};
-        for (std::size_t i = 2; i < bounds.size(); i += 2) {
-            const auto first = all.begin();
-            std::inplace_merge(first + static_cast<std::ptrdiff_t>(bounds[i - 2]),
-                               first + static_cast<std::ptrdiff_t>(bounds[i - 1]),
-                               first + static_cast<std::ptrdiff_t>(bounds[i]), less);
-            next.push_back(bounds[i]);
-        }
-        if (bounds.size() % 2 == 0) next.push_back(bounds.back());
-        bounds.swap(next);
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (kept > 0 && all[kept - 1].first == all[i].first)
-            all[kept - 1].second += all[i].second;
+    std::vector<std::pair<double, double>> all;
+    all.reserve(total);
+    using Front = std::pair<double, std::size_t>;  // a part's least balance left, and the part
+    std::vector<Front> heap;
+    std::vector<std::size_t> next(parts.size(), 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) heap.emplace_back(parts[i].front().first, i);
+    const auto later = [](const Front& a, const Front& b) { return a.first > b.first; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const std::size_t i = heap.back().second;
+        const auto& [balance, chance] = parts[i][next[i]];
+        if (!all.empty() && all.back().first == balance)
+            all.back().second += chance;
         else
-            all[kept++] = all[i];
+            all.emplace_back(balance, chance);
+        if (++next[i] < parts[i].size()) {
+            heap.back().first = parts[i][next[i]].first;
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+            heap.pop_back();
+            std::vector<std::pair<double, double>>().swap(parts[i]);
+        }
     }
-    all.resize(kept);
+    all.shrink_to_fit();
     return all;
 }
 
