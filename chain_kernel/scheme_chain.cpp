@@ -7,7 +7,9 @@
 // are complete when it is reached, and the losses in a row below it follow
 // with the chance of a loss each. Two tops a last bit apart may reach one
 // balance after the same losses; that state is then held below each, with
-// the same future, as the reference chain holds it.
+// the same future, as the reference chain holds it. The tops waiting and
+// the endings are held in ascending arrays, one for each number of losses
+// below the top, so that the work a state stays in the caches at any size.
 #include "scheme_chain.hpp"
 
 #include "sum.hpp"
@@ -16,8 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace sorvane::chain {
 
