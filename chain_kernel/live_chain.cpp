@@ -316,7 +316,10 @@ LiveResult Solver::run() {
     // The levels' arrays take 16 bytes a cent of the span: a span far wider
     // than the states allowed is left to the reference, whose keys follow
     // only the states.
-    const std::int64_t room = std::max<std::int64_t>(std::int64_t{1} << 20, 8 * s_.max_states);
+    const std::int64_t room =
+        s_.max_states > widest / 8
+            ? widest
+            : std::max<std::int64_t>(std::int64_t{1} << 20, 8 * s_.max_states);
     if (width_ > std::min(widest, room))
         throw Failure{Outcome::too_wide, "the goal and loss limit span too many cents"};
     levels_.assign(2, Level(width_));

@@ -6,12 +6,14 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "capi/boundary.hpp"
 #include "capi/ref.hpp"
 #include "live_chain.hpp"
 #include "scheme_chain.hpp"
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,14 +43,21 @@ const char* outcome_name(Outcome outcome) {
 
 // Runs `work` on a thread of its own while the caller's thread, with the
 // lock released, waits for it a slice at a time. Returns false with an
-// exception set when Ctrl-C or the progress callable stopped it.
+// exception set when Ctrl-C or the progress callable stopped it; a C++
+// exception of `work` (memory run out) is thrown again on the caller's
+// thread once the worker is joined.
 template <typename Work>
 bool run_released(Work work, Progress& progress, PyObject* report) {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
+    std::exception_ptr failed;
     std::thread worker([&] {
-        work();
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
         const std::lock_guard<std::mutex> lock(mutex);
         done = true;
         finished.notify_all();
@@ -88,11 +97,17 @@ bool run_released(Work work, Progress& progress, PyObject* report) {
         }
     }
     worker.join();
+    if (failed) std::rethrow_exception(failed);
     return true;
 }
 
 bool read_progression(PyObject* sequence, std::vector<double>& out) {
-    capi::Ref items = capi::Ref::steal(PySequence_Fast(sequence, "the progression is a sequence"));
+    capi::Ref fast = capi::Ref::steal(PySequence_Fast(sequence, "the progression is a sequence"));
+    if (!fast) return false;
+    // A list is read from a tuple of its items: an item's __float__ may
+    // change the list while it is read, and the tuple keeps every item alive.
+    capi::Ref items =
+        PyList_Check(fast.get()) ? capi::Ref::steal(PyList_AsTuple(fast.get())) : std::move(fast);
     if (!items) return false;
     const Py_ssize_t size = PySequence_Fast_GET_SIZE(items.get());
     for (Py_ssize_t i = 0; i < size; ++i) {
@@ -144,7 +159,7 @@ PyObject* live_result(const LiveResult& r) {
                          r.hit_chance);
 }
 
-PyObject* live(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* live_odds(PyObject*, PyObject* args, PyObject* kwargs) {
     static const char* names[] = {"base_unit",  "progression",  "start",     "floor",
                                   "target",     "straight_max", "even_max",  "la_partage",
                                   "max_states", "progress",     "hit_bet_c", nullptr};
@@ -173,7 +188,7 @@ PyObject* live(PyObject*, PyObject* args, PyObject* kwargs) {
     return live_result(result);
 }
 
-PyObject* scheme(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* scheme_odds(PyObject*, PyObject* args, PyObject* kwargs) {
     static const char* names[] = {"base_unit",  "start",    "lower", "target",
                                   "max_states", "progress", nullptr};
     sorvane::chain::SchemeSettings s;
@@ -204,6 +219,26 @@ PyObject* scheme(PyObject*, PyObject* args, PyObject* kwargs) {
                          "detail", result.detail.c_str(), "states", result.states, "expected_spins",
                          result.expected_spins, "chance", result.chance, "residual",
                          result.residual, "endings", endings.get());
+}
+
+// A module function with a C++ exception that leaves it (memory run out)
+// turned into the Python error it stands for.
+template <PyObject* (*function)(PyObject*, PyObject*, PyObject*)>
+PyObject* guarded(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+    try {
+        return function(self, args, kwargs);
+    } catch (...) {
+        capi::set_error_from_exception();
+    }
+    return nullptr;
+}
+
+PyObject* live(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+    return guarded<live_odds>(self, args, kwargs);
+}
+
+PyObject* scheme(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+    return guarded<scheme_odds>(self, args, kwargs);
 }
 
 PyMethodDef methods[] = {
