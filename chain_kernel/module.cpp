@@ -181,9 +181,13 @@ PyObject* live_odds(PyObject*, PyObject* args, PyObject* kwargs) {
         PyErr_SetString(PyExc_TypeError, "progress must be callable or None");
         return nullptr;
     }
+    // The callable is held for the calls into it: a caller's own keyword
+    // dict may drop it meanwhile.
+    const capi::Ref callback = capi::Ref::borrow(report);
     Progress progress;
     LiveResult result;
-    if (!run_released([&] { result = sorvane::chain::solve_live(s, progress); }, progress, report))
+    if (!run_released([&] { result = sorvane::chain::solve_live(s, progress); }, progress,
+                      callback.get()))
         return nullptr;
     return live_result(result);
 }
@@ -201,10 +205,11 @@ PyObject* scheme_odds(PyObject*, PyObject* args, PyObject* kwargs) {
         PyErr_SetString(PyExc_TypeError, "progress must be callable or None");
         return nullptr;
     }
+    const capi::Ref callback = capi::Ref::borrow(report);  // held for the calls into it
     Progress progress;
     sorvane::chain::SchemeResult result;
     if (!run_released([&] { result = sorvane::chain::solve_scheme(s, progress); }, progress,
-                      report))
+                      callback.get()))
         return nullptr;
     const CollectorPaused paused;
     capi::Ref endings =
