@@ -243,7 +243,21 @@ private:
     std::vector<double> peak_in_;  // chance of entering each peak's block, from the start
     std::vector<char> peak_seen_;
     long long peaks_waiting_ = 0;  // peaks reached and not yet solved
-    Sum mean_change_c_;            // the Wald sum: visits times each spin's mean change
+    // The peaks above this block's that are surely solved after it: those
+    // waiting, or more. A run that wins the same way again and again from
+    // this peak climbs through a fresh peak each time, at step 0, which
+    // stakes at every balance above one where it stakes, up to the goal.
+    double peaks_ahead() {
+        const auto waiting = static_cast<double>(peaks_waiting_);
+        const Step& fresh = plan_->at(0);
+        if (s_.hit_bet_c >= 0 || stop_at(peak_, fresh) >= 0) return waiting;
+        std::int64_t least_gain = 0;
+        for (const std::int64_t g : fresh.gain)
+            if (g > 0 && (least_gain == 0 || g < least_gain)) least_gain = g;
+        if (least_gain == 0) return waiting;
+        return std::max(waiting, static_cast<double>((target_c_ - 1 - peak_) / least_gain));
+    }
+    Sum mean_change_c_;  // the Wald sum: visits times each spin's mean change
     Sum spins_, numbers_c_, even_c_;
 
     // The block being solved: its peak, the returns to it and what it sends
@@ -347,14 +361,14 @@ LiveResult Solver::run() {
         // A block holds at least the states of any block below it, shifted
         // up (its loss floor lies further below): the peaks still waiting
         // bound the chain from below.
-        const double least = static_cast<double>(result_.states) +
-                             static_cast<double>(peaks_waiting_) * static_cast<double>(last_block_);
+        const double least =
+            static_cast<double>(result_.states) + peaks_ahead() * static_cast<double>(last_block_);
         if (least > static_cast<double>(s_.max_states)) throw Failure{Outcome::too_many_states, ""};
         if (declined_ && least > static_cast<double>(s_.count_to)) {
             least_ = least;
             throw *declined_;
         }
-        if (walk_work_ + static_cast<double>(peaks_waiting_) * last_walk_ > walk_allowed())
+        if (walk_work_ + peaks_ahead() * last_walk_ > walk_allowed())
             decline(Outcome::walks_too_wide, "");
     }
     if (declined_) throw *declined_;
@@ -614,7 +628,7 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
     // LU's work on the band: a walk's block at a higher peak is at least as
     // wide, so the peaks waiting bound the chain's work from below too.
     block_walk_ += static_cast<double>(n) * static_cast<double>(below) * static_cast<double>(above);
-    if (walk_work_ + block_walk_ * static_cast<double>(1 + peaks_waiting_) > walk_allowed())
+    if (walk_work_ + block_walk_ * (1.0 + peaks_ahead()) > walk_allowed())
         decline(Outcome::walks_too_wide, "");
     if (declined_) {
         // Counted only: the walk's states send their visits on unsolved.

@@ -71,3 +71,14 @@ def test_walks_the_kernel_declines_go_to_the_reference_only_if_it_takes_them(
     else:
         assert live_chain.live_odds(WIDE_WALKS, max_states=10**6).states == 225_466
         assert asked
+
+
+@pytest.mark.parametrize(
+    "settings",
+    [WALKS, RunSettings(0.1, 100, 10, 50, (2.0,)), RunSettings(0.05, 100, 10, 50, (1.0,))],
+)
+def test_the_kernel_solves_a_chain_of_exactly_its_limit(settings):
+    # the kernel's bounds of the states and walks still to come never
+    # count more than the chain has
+    states = live(settings, "native").states
+    assert live(settings, "native", max_states=states).states == states
