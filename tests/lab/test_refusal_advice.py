@@ -73,9 +73,17 @@ def test_walks_the_kernel_declines_go_to_the_reference_only_if_it_takes_them(
         assert asked
 
 
+# Walks narrow enough for the kernel to solve at its exact size, and a
+# progression that only rises.
 @pytest.mark.parametrize(
     "settings",
-    [WALKS, RunSettings(0.1, 100, 10, 50, (2.0,)), RunSettings(0.05, 100, 10, 50, (1.0,))],
+    [
+        RunSettings(0.5, 100, 20, 80, (1.0,)),
+        RunSettings(0.2, 100, 10, 50, (2.0, 1.0)),
+        RunSettings(0.5, 100, 50, 50, (1.5, 1.0)),
+        RunSettings(0.1, 100, 10, 50, (2.0,)),
+    ],
+    ids=str,
 )
 def test_the_kernel_solves_a_chain_of_exactly_its_limit(settings):
     # the kernel's bounds of the states and walks still to come never
