@@ -224,6 +224,11 @@ public:
     Solver(const LiveSettings& s, Progress& progress) : s_(s), progress_(progress) {}
 
     LiveResult run();
+    // The states the chain surely has: those counted so far, or more where
+    // the blocks still waiting bound them from below.
+    long long states() const {
+        return std::max(result_.states + block_states_, static_cast<long long>(least_));
+    }
 
 private:
     const LiveSettings& s_;
@@ -238,7 +243,21 @@ private:
     std::vector<double> peak_in_;  // chance of entering each peak's block, from the start
     std::vector<char> peak_seen_;
     long long peaks_waiting_ = 0;  // peaks reached and not yet solved
-    Sum mean_change_c_;            // the Wald sum: visits times each spin's mean change
+    // The peaks above this block's that are surely solved after it: those
+    // waiting, or more. A run that wins the same way again and again from
+    // this peak climbs through a fresh peak each time, at step 0, which
+    // stakes at every balance above one where it stakes, up to the goal.
+    double peaks_ahead() {
+        const auto waiting = static_cast<double>(peaks_waiting_);
+        const Step& fresh = plan_->at(0);
+        if (s_.hit_bet_c >= 0 || stop_at(peak_, fresh) >= 0) return waiting;
+        std::int64_t least_gain = 0;
+        for (const std::int64_t g : fresh.gain)
+            if (g > 0 && (least_gain == 0 || g < least_gain)) least_gain = g;
+        if (least_gain == 0) return waiting;
+        return std::max(waiting, static_cast<double>((target_c_ - 1 - peak_) / least_gain));
+    }
+    Sum mean_change_c_;  // the Wald sum: visits times each spin's mean change
     Sum spins_, numbers_c_, even_c_;
 
     // The block being solved: its peak, the returns to it and what it sends
@@ -253,6 +272,15 @@ private:
                           least_walk_budget, walk_budget);
     }
     double walk_work_ = 0.0, block_walk_ = 0.0, last_walk_ = 0.0;  // LU's steps on the walks' bands
+    // Once the walks are too wide to solve, the chain is only counted on, up
+    // to s_.count_to states, and this failure is what the run ends with: a
+    // chain counted past that is refused for its size instead.
+    std::unique_ptr<Failure> declined_;
+    double least_ = 0.0;  // a lower bound of the chain's states, where one was needed
+    void decline(Outcome outcome, std::string detail) {
+        if (!declined_ && s_.count_to <= 0) throw Failure{outcome, std::move(detail)};
+        if (!declined_) declined_ = std::make_unique<Failure>(Failure{outcome, std::move(detail)});
+    }
     Sum block_spins_, block_numbers_, block_even_, block_change_, block_hits_, hits_;
 
     // The walk of one level: its states in ascending balance and their visits.
@@ -285,6 +313,7 @@ private:
     void check_limits() {
         if (result_.states + block_states_ > s_.max_states)
             throw Failure{Outcome::too_many_states, ""};
+        if (declined_ && result_.states + block_states_ > s_.count_to) throw *declined_;
         if (progress_.cancel.load(std::memory_order_relaxed)) throw Failure{Outcome::cancelled, ""};
         progress_.states.store(result_.states + block_states_, std::memory_order_relaxed);
     }
@@ -335,12 +364,17 @@ LiveResult Solver::run() {
         // A block holds at least the states of any block below it, shifted
         // up (its loss floor lies further below): the peaks still waiting
         // bound the chain from below.
-        const double least = static_cast<double>(result_.states) +
-                             static_cast<double>(peaks_waiting_) * static_cast<double>(last_block_);
+        const double least =
+            static_cast<double>(result_.states) + peaks_ahead() * static_cast<double>(last_block_);
         if (least > static_cast<double>(s_.max_states)) throw Failure{Outcome::too_many_states, ""};
-        if (walk_work_ + static_cast<double>(peaks_waiting_) * last_walk_ > walk_allowed())
-            throw Failure{Outcome::walks_too_wide, ""};
+        if (declined_ && least > static_cast<double>(s_.count_to)) {
+            least_ = least;
+            throw *declined_;
+        }
+        if (walk_work_ + peaks_ahead() * last_walk_ > walk_allowed())
+            decline(Outcome::walks_too_wide, "");
     }
+    if (declined_) throw *declined_;
     result_.expected_spins = spins_.value();
     result_.staked_numbers_c = numbers_c_.value();
     result_.staked_chance_c = even_c_.value();
@@ -423,14 +457,20 @@ void Solver::block(std::int64_t peak, double inflow) {
                                  states_after(k, rises ? swept_ : walk_);
             if (least > static_cast<double>(s_.max_states))
                 throw Failure{Outcome::too_many_states, ""};
+            if (declined_ && least > static_cast<double>(s_.count_to)) {
+                least_ = least;
+                throw *declined_;
+            }
         }
         cur->low = width_ + 1;
         std::swap(cur, next);
         check_limits();
     }
-    if (!(returns_ < 1.0) || !(1.0 - returns_ > 1e-300))
+    if (!declined_ && (!(returns_ < 1.0) || !(1.0 - returns_ > 1e-300)))
         throw Failure{Outcome::never_ends, "the chain has states that never end"};
-    const double visits = inflow / (1.0 - returns_);
+    // Counted only, the visits are not the chain's: any positive amounts
+    // find the same states.
+    const double visits = declined_ ? inflow : inflow / (1.0 - returns_);
     sent_.each([&](std::uint64_t key, double amount) {
         bool fresh = false;
         endings_.at(key, fresh) += visits * amount;
@@ -442,6 +482,7 @@ void Solver::block(std::int64_t peak, double inflow) {
     }
     result_.states += block_states_;
     last_block_ = block_states_;
+    block_states_ = 0;
     walk_work_ += block_walk_;
     last_walk_ = block_walk_;
     spins_.add(visits * block_spins_.value());
@@ -585,13 +626,24 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
         });
     const long long wide = below + above + 1;
     if (static_cast<double>(n) * static_cast<double>(wide) * 8.0 > band_bytes)
-        throw Failure{Outcome::too_wide,
-                      "the balance walks up and down over too many cents at one progression step"};
+        decline(Outcome::too_wide,
+                "the balance walks up and down over too many cents at one progression step");
     // LU's work on the band: a walk's block at a higher peak is at least as
     // wide, so the peaks waiting bound the chain's work from below too.
     block_walk_ += static_cast<double>(n) * static_cast<double>(below) * static_cast<double>(above);
-    if (walk_work_ + block_walk_ * static_cast<double>(1 + peaks_waiting_) > walk_allowed())
-        throw Failure{Outcome::walks_too_wide, ""};
+    if (walk_work_ + block_walk_ * (1.0 + peaks_ahead()) > walk_allowed())
+        decline(Outcome::walks_too_wide, "");
+    if (declined_) {
+        // Counted only: the walk's states send their visits on unsolved.
+        for (std::size_t s = 0; s < n; ++s) {
+            const std::int64_t i = walk_[s];
+            const double w = cur.visits[static_cast<std::size_t>(i)];
+            cur.clear(i);
+            index_[static_cast<std::size_t>(i)] = -1;
+            send(i + lo_, w > 0.0 ? w : 1.0, m, cur, next, false);
+        }
+        return;
+    }
     band_.assign(n * static_cast<std::size_t>(wide), 0.0);
     rhs_.resize(n);
     const auto at = [&](long long row, long long col) -> double& {
@@ -653,12 +705,14 @@ void Solver::walk(Level& cur, Level& next, const Moves& m) {
 }  // namespace
 
 LiveResult solve_live(const LiveSettings& settings, Progress& progress) {
+    Solver solver(settings, progress);
     try {
-        return Solver(settings, progress).run();
+        return solver.run();
     } catch (const Failure& failure) {
         LiveResult result;
         result.outcome = failure.outcome;
         result.detail = failure.detail;
+        result.states = solver.states();
         return result;
     }
 }

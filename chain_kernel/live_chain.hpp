@@ -25,6 +25,10 @@ struct LiveSettings {
     double even_max = 0.0;
     bool la_partage = false;
     long long max_states = 100'000'000;
+    // When positive: a chain whose walks are too wide to solve is counted on
+    // to this many states, which its result then tells (states), so that a
+    // caller knows whether a solver with that limit could have it at all.
+    long long count_to = 0;
     // When at least 0: the states whose stake is this many cents end the
     // run at once (they are hit), and hit_chance tells the chance of that.
     std::int64_t hit_bet_c = -1;

@@ -162,16 +162,17 @@ PyObject* live_result(const LiveResult& r) {
 PyObject* live_odds(PyObject*, PyObject* args, PyObject* kwargs) {
     static const char* names[] = {"base_unit",  "progression",  "start",     "floor",
                                   "target",     "straight_max", "even_max",  "la_partage",
-                                  "max_states", "progress",     "hit_bet_c", nullptr};
+                                  "max_states", "progress",     "hit_bet_c", "count_to",
+                                  nullptr};
     sorvane::chain::LiveSettings s;
     long long hit = -1;
     PyObject* progression = nullptr;
     PyObject* report = Py_None;
     int la_partage = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "dOddddd|pLOL:live", const_cast<char**>(names),
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "dOddddd|pLOLL:live", const_cast<char**>(names),
                                      &s.base_unit, &progression, &s.start, &s.floor, &s.target,
                                      &s.straight_max, &s.even_max, &la_partage, &s.max_states,
-                                     &report, &hit))
+                                     &report, &hit, &s.count_to))
         return nullptr;
     s.la_partage = la_partage != 0;
     s.hit_bet_c = hit;
@@ -250,8 +251,9 @@ PyMethodDef methods[] = {
     {"live", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(live)),
      METH_VARARGS | METH_KEYWORDS,
      "live(base_unit, progression, start, floor, target, straight_max, even_max, "
-     "la_partage=False, max_states=10**8, progress=None, hit_bet_c=-1) -> dict\n"
-     "The exact odds of the strategy played, from plain numbers."},
+     "la_partage=False, max_states=10**8, progress=None, hit_bet_c=-1, count_to=0) -> dict\n"
+     "The exact odds of the strategy played, from plain numbers. With count_to, a chain\n"
+     "whose walks are too wide to solve is counted on to that many states."},
     {"scheme", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(scheme)),
      METH_VARARGS | METH_KEYWORDS,
      "scheme(base_unit, start, lower, target, max_states=10**8, progress=None) -> dict\n"

@@ -33,7 +33,7 @@ from ..base.progress import Status
 from ..host.locate import module_file
 from .engine_chain import SchemeOdds, _floats_keep, _Scheme
 from .largest_stake import LargestStake
-from .limits import MAX_STATES
+from .limits import MAX_STATES, REFERENCE_MAX_STATES, too_many_states
 from .live_chain import LONGEST_EXPECTED_RUN, STOPS, LiveOdds, chain_of
 
 EXACT_IN_FLOATS = 2**53
@@ -96,6 +96,7 @@ def _solve_live(settings, max_states: int, status: Status | None, hit_bet_c: int
         max_states=max_states,
         progress=report,
         hit_bet_c=hit_bet_c,
+        count_to=min(max_states, REFERENCE_MAX_STATES),
     )
     _refused(answer, max_states)
     return answer, chain
@@ -214,12 +215,12 @@ def _refused(answer: dict, max_states: int) -> None:
             raise ChainError(f"the chain could not be solved (residual {answer['residual']:.3g})")
         return
     if outcome == "too many states":
-        # The balance only moves the chain: the goal, the loss limit and the
-        # base unit set its size.
-        raise TooManyStates(
-            f"the chain has more than {max_states:,} states: a larger base "
-            "unit, or a smaller goal or loss limit, makes it smaller"
-        )
+        raise TooManyStates(too_many_states(max_states))
+    reference_limit = min(max_states, REFERENCE_MAX_STATES)
+    if outcome in ("walks too wide", "too wide") and answer["states"] > reference_limit:
+        # Walks the kernel does not solve, in a chain it counted past what
+        # the reference would take: no solver has it.
+        raise TooManyStates(too_many_states(reference_limit))
     if outcome == "too many steps":
         raise NotExact("the progression takes more than 4096 steps")
     if outcome == "walks too wide":
